@@ -1,0 +1,95 @@
+#include "run_program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <string>
+
+namespace {
+
+const std::string program = DICE_FACE_PATH;
+
+void expect_answer(const std::string& input, const std::string& answer) {
+    const run_result r = run_program(program, input);
+    EXPECT_EQ(r.out, answer) << "input: \"" << input << '"';
+    EXPECT_EQ(r.err, "") << "input: \"" << input << '"';
+    EXPECT_EQ(r.status, 0) << "input: \"" << input << '"';
+}
+
+using drawing = std::array<std::string, 3>;
+
+// The drawings the program must know, top row first.
+const std::map<drawing, std::string> known = {
+    {{":::", ":o:", ":::"}, "1\n"}, {{"o::", ":::", "::o"}, "2\n"}, {{"::o", ":::", "o::"}, "2\n"},
+    {{"o::", ":o:", "::o"}, "3\n"}, {{"::o", ":o:", "o::"}, "3\n"}, {{"o:o", ":::", "o:o"}, "4\n"},
+    {{"o:o", ":o:", "o:o"}, "5\n"}, {{"ooo", ":::", "ooo"}, "6\n"}, {{"o:o", "o:o", "o:o"}, "6\n"},
+};
+
+TEST(DiceFace, EveryDrawingOfNineCells) {
+    int matches = 0;
+    for (unsigned bits = 0; bits < 512; ++bits) {
+        drawing rows;
+        for (unsigned cell = 0; cell < 9; ++cell) {
+            rows[cell / 3] += (bits >> cell & 1U) != 0 ? 'o' : ':';
+        }
+        const auto found = known.find(rows);
+        matches += found != known.end();
+        expect_answer(rows[0] + "\n" + rows[1] + "\n" + rows[2] + "\n",
+                      found == known.end() ? "unknown\n" : found->second);
+    }
+    EXPECT_EQ(matches, 9);
+}
+
+struct reading_case {
+    const char* name;
+    std::string input;
+    const char* answer;
+};
+
+TEST(DiceFace, Reading) {
+    const std::string long_token(100000, 'o');
+    const reading_case cases[] = {
+        {"one line, blanks", "o:o :o: o:o\n", "5\n"},
+        {"one line, tabs", "o:o\t:o:\to:o", "5\n"},
+        {"all six whitespace characters", " \t\n\v\f\ro:o \t\n\v\f\r:o: \t\n\v\f\ro:o \t\n\v\f\r",
+         "5\n"},
+        {"blank lines before and between", "\n\n  \n:::\n\n\n:o:\n\t\n:::\n", "1\n"},
+        {"CRLF line ends", "o:o\r\n:o:\r\no:o\r\n", "5\n"},
+        {"no final line end", "ooo\n:::\nooo", "6\n"},
+        {"a fourth token is ignored", ":::\n:o:\n:::\nxyz\n", "1\n"},
+        {"a fourth row that would not match", ":::\n:o:\n:::\n:::\n", "1\n"},
+        {"empty input", "", "unknown\n"},
+        {"whitespace alone", " \t\r\n\v\f\n", "unknown\n"},
+        {"one token", ":o:\n", "unknown\n"},
+        {"two tokens", "o::\n:::\n", "unknown\n"},
+        {"blank face", ":::\n:::\n:::\n", "unknown\n"},
+        {"two pips outside the table", ":o:\n:::\n:o:\n", "unknown\n"},
+        {"three pips outside the table", "o::\no::\no::\n", "unknown\n"},
+        {"capital O", "O:O\n:O:\nO:O\n", "unknown\n"},
+        {"digit zero", "o:o\n:0:\no:o\n", "unknown\n"},
+        {"full stop", "o:o\n.o.\no:o\n", "unknown\n"},
+        {"row of two characters", "o:o\n:o\no:o\n", "unknown\n"},
+        {"row of four characters", "o:o\n:o::\no:o\n", "unknown\n"},
+        {"row of four, then a row that fits", "o:oo\n:o:\no:o\n", "unknown\n"},
+        {"token far longer than a row", long_token + "\n:o:\no:o\n", "unknown\n"},
+        {"long token whose tail looks like rows", "o:o" + std::string(":o:o:o") + "\n",
+         "unknown\n"},
+        {"long token as the last row", "o:o\n:o:\no:o" + long_token, "unknown\n"},
+        {"NUL inside a row", std::string("o:o\n:\0:\no:o\n", 12), "unknown\n"},
+    };
+    for (const reading_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expect_answer(c.input, c.answer);
+    }
+}
+
+TEST(DiceFace, LostAnswerIsAFailure) {
+    for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
+        const run_result r = run_program(program, input, "/dev/full");
+        EXPECT_EQ(r.status, 1) << input;
+        EXPECT_EQ(r.err, "") << input;
+    }
+}
+
+} // namespace

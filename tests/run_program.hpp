@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+struct run_result {
+    int status = -1; // exit status, or 128 plus the signal that ended the program
+    std::string out;
+    std::string err;
+};
+
+// Runs the program at path with input as its whole standard input and
+// collects what it writes. When stdout_path is given, standard output goes to
+// that file instead (for example /dev/full) and out stays empty.
+run_result run_program(const std::string& path, const std::string& input,
+                       const char* stdout_path = nullptr);
