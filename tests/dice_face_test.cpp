@@ -8,13 +8,10 @@
 
 namespace {
 
-const std::string program = DICE_FACE_PATH;
+const std::string program = PROGRAM_PATH;
 
 void expect_answer(const std::string& input, const std::string& answer) {
-    const run_result r = run_program(program, input);
-    EXPECT_EQ(r.out, answer) << "input: \"" << input << '"';
-    EXPECT_EQ(r.err, "") << "input: \"" << input << '"';
-    EXPECT_EQ(r.status, 0) << "input: \"" << input << '"';
+    expect_output(program, input, answer);
 }
 
 using drawing = std::array<std::string, 3>;

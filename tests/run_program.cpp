@@ -1,5 +1,7 @@
 #include "run_program.hpp"
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -122,4 +124,12 @@ run_result run_program(const std::string& path, const std::string& input, const 
         result.status = 128 + WTERMSIG(status);
     }
     return result;
+}
+
+void expect_output(const std::string& path, const std::string& input, const std::string& out) {
+    const run_result r = run_program(path, input);
+    const std::string shown = "input: " + testing::PrintToString(input);
+    EXPECT_EQ(r.out, out) << shown;
+    EXPECT_EQ(r.err, "") << shown;
+    EXPECT_EQ(r.status, 0) << shown;
 }

@@ -13,3 +13,7 @@ struct run_result {
 // that file instead (for example /dev/full) and out stays empty.
 run_result run_program(const std::string& path, const std::string& input,
                        const char* stdout_path = nullptr);
+
+// Expects the program to print exactly out on input, nothing on standard
+// error, and to exit 0. A failure shows the input.
+void expect_output(const std::string& path, const std::string& input, const std::string& out);

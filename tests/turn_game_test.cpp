@@ -1,0 +1,227 @@
+#include "run_program.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string program = PROGRAM_PATH;
+
+// Plays the game on the list itself: read with the same extraction, keep
+// every value but 1, then take turns until no value above 2 is left. The
+// turns that bring one value down to 2 are taken in one step, which the turn
+// rule allows (the length does not change during them, so every one of them
+// lowers that same value); it keeps values near the 32-bit limit playable.
+std::string reference(const std::string& input) {
+    std::istringstream in(input);
+    std::int32_t count = 0;
+    in >> count;
+    std::int32_t last_value = 0;
+    std::vector<std::int32_t> values;
+    for (std::int32_t i = 0; i < count; ++i) {
+        in >> last_value;
+        if (last_value != 1) {
+            values.push_back(last_value);
+        }
+    }
+    std::uint32_t turns = 0;
+    while (!values.empty()) {
+        const std::size_t m = values.size();
+        if (m % 2 == 0 && m != 2) {
+            values.pop_back();
+            ++turns;
+            continue;
+        }
+        std::size_t i = 0;
+        while (i < m && values[i] <= 2) {
+            ++i;
+        }
+        if (i == m) {
+            return (m + turns) % 2 != 0 ? "First\n" : "Second\n";
+        }
+        turns += static_cast<std::uint32_t>(values[i] - 2);
+        values[i] = 2;
+    }
+    return "";
+}
+
+struct game_case {
+    const char* input;
+    const char* answer;
+};
+
+const game_case small_games[] = {
+    {"3 2 2 2", "First\n"},
+    {"2 2 2", "Second\n"},
+    {"2 5 2", "First\n"},
+    {"2 2 5", "First\n"},
+    {"1 3", "Second\n"},
+    {"4 9 9 9 9", "First\n"},
+    {"4 2 2 2 9", "Second\n"},
+    {"4 2 2 2 8", "Second\n"},
+    {"4 3 3 3 -1", "First\n"},
+    {"6 3 2 2 2 2 4", "First\n"},
+    {"1 1", ""},
+    {"4 1 1 1 1", ""},
+    {"0 5 5", ""},
+    {"-3 5 5", ""},
+    {"3 1 1 5", "Second\n"},
+    {"5 1 9 9 9 9", "First\n"},
+    {"3 0 -7 2", "First\n"},
+    {"3 5", "Second\n"},
+    {"3 abc", "First\n"},
+    {"3", "First\n"},
+    {"2 1", ""},
+    {"3 -2147483649 7", "First\n"},
+    {"3 5abc", "Second\n"},
+    {"2 0x10", "Second\n"},
+    {"3 +5 -0 007", "First\n"},
+    {"2 - 7", "Second\n"},
+    {"2 5-3 9", "First\n"}, // 5, then -3
+    {"abc 5", ""},
+    {"", ""},
+    {" \t\r\n\v\f", ""},
+    {"-2147483649 5", ""},
+    {"\r\n3\v2\f2\t2\r\n", "First\n"},
+    {"2 5 2 9 9 9", "First\n"},
+};
+
+TEST(TurnGame, Cases) {
+    for (const game_case& c : small_games) {
+        expect_output(program, c.input, c.answer);
+    }
+}
+
+// The reference itself must give the known answers, or the comparison below
+// would prove nothing.
+TEST(TurnGame, ReferenceAgreesWithTheCases) {
+    for (const game_case& c : small_games) {
+        EXPECT_EQ(reference(c.input), c.answer) << testing::PrintToString(c.input);
+    }
+}
+
+const char* const whitespace[] = {" ", "\t", "\n", "\v", "\f", "\r", "\r\n", "  "};
+
+std::string pick(std::mt19937& random, const std::vector<std::string>& pool) {
+    return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(random)];
+}
+
+std::string join(std::mt19937& random, const std::vector<std::string>& tokens) {
+    std::uniform_int_distribution<std::size_t> space(0, std::size(whitespace) - 1);
+    std::string text = random() % 4 == 0 ? whitespace[space(random)] : "";
+    for (const std::string& token : tokens) {
+        text += token;
+        text += whitespace[space(random)];
+    }
+    return text;
+}
+
+// Short lists of small values, the count sometimes off from the values given.
+std::string well_formed(std::mt19937& random) {
+    const int n = std::uniform_int_distribution<int>(0, 12)(random);
+    std::uniform_int_distribution<int> value(-5, 12);
+    std::vector<std::string> tokens;
+    const int off = random() % 4 == 0 ? std::uniform_int_distribution<int>(-3, 3)(random) : 0;
+    tokens.push_back(std::to_string(n + off));
+    for (int i = 0; i < n; ++i) {
+        tokens.push_back(std::to_string(random() % 3 == 0 ? 1 : value(random)));
+    }
+    return join(random, tokens);
+}
+
+// Tokens the extraction must treat exactly as the reference's stream does.
+std::string malformed(std::mt19937& random) {
+    static const std::vector<std::string> counts = {"0",           "1", "2",  "3",  "4",  "5",
+                                                    "6",           "7", "+4", "05", "-0", "-1",
+                                                    "-2147483649", "x", "+",  "-",  "3x", "4-2"};
+    static const std::vector<std::string> values = {"1",           "1",
+                                                    "2",           "3",
+                                                    "4",           "7",
+                                                    "0",           "-4",
+                                                    "abc",         "5abc",
+                                                    "5-3",         "-",
+                                                    "+",           "+7",
+                                                    "-0",          "007",
+                                                    "0x10",        "2147483647",
+                                                    "2147483648",  "-2147483648",
+                                                    "-2147483649", "99999999999999999999",
+                                                    "3.5",         "1e3"};
+    const int n = std::uniform_int_distribution<int>(0, 8)(random);
+    std::vector<std::string> tokens{pick(random, counts)};
+    for (int i = 0; i < n; ++i) {
+        tokens.push_back(pick(random, values));
+    }
+    std::string text = join(random, tokens);
+    if (random() % 3 == 0) {
+        text.resize(std::uniform_int_distribution<std::size_t>(0, text.size())(random));
+    }
+    return text;
+}
+
+TEST(TurnGame, AgreesWithPlayingTheTurns) {
+    std::mt19937 random(20261220);
+    for (int i = 0; i < 3000; ++i) {
+        const std::string input = i % 2 == 0 ? well_formed(random) : malformed(random);
+        expect_output(program, input, reference(input));
+        if (testing::Test::HasFailure()) {
+            break;
+        }
+    }
+}
+
+// Too long to play turn by turn; each answer follows from the parity of the
+// kept length plus the sum of v - 2 over the values above 2 that stay.
+TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
+    const game_case cases[] = {
+        // 1 value, 2147483645 turns: even.
+        {"1 2147483647", "Second\n"},
+        // 2 values, 2147483645 + 2147483644 turns: odd.
+        {"2 2147483647 2147483646", "First\n"},
+        // 3 values, 3 * 2147483645 turns: even.
+        {"3 2147483647 2147483647 2147483647", "Second\n"},
+        // The last of 4 is removed: 3 values, 1 + 3 * 2147483645 turns: odd.
+        {"4 2147483647 2147483647 2147483647 2147483647", "First\n"},
+        // 2147483647 fives: odd length, 3 * 2147483647 turns: even.
+        {"2147483647 5", "Second\n"},
+        // One 3, then 2147483645 sevens; one seven is removed:
+        // 2147483645 values, 1 + 1 + 5 * 2147483644 turns: odd.
+        {"2147483646 3 7", "First\n"},
+        // 2147483646 nines, one removed: 2147483645 values,
+        // 1 + 7 * 2147483645 turns: odd.
+        {"2147483646 9", "First\n"},
+        // Two nines and 2147483644 zeros, a zero removed: 2147483645 values,
+        // 1 + 14 turns: even.
+        {"2147483646 9 9 x", "Second\n"},
+        // A 4 and 2147483646 zeros: 2147483647 values, 2 turns: odd.
+        {"2147483647 4 x", "First\n"},
+        // A 2, then 1s dropped: 1 value, no turn.
+        {"2147483647 2 1", "First\n"},
+        {"2147483647 1", ""},
+        // The count is held at 2147483647 and every value read is 0.
+        {"2147483648", "First\n"},
+        {"2147483648 9 9", "First\n"},
+        {"99999999999999999999999 3", "First\n"},
+    };
+    for (const game_case& c : cases) {
+        expect_output(program, c.input, c.answer);
+    }
+}
+
+TEST(TurnGame, LostAnswerIsAFailure) {
+    for (const char* input : {"1 3", "2 2 2"}) {
+        const run_result r = run_program(program, input, "/dev/full");
+        EXPECT_EQ(r.status, 1) << input;
+        EXPECT_EQ(r.err, "") << input;
+    }
+    // Nothing to write, so nothing is lost.
+    const run_result r = run_program(program, "1 1", "/dev/full");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+}
+
+} // namespace
