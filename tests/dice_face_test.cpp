@@ -10,10 +10,6 @@ namespace {
 
 const std::string program = PROGRAM_PATH;
 
-void expect_answer(const std::string& input, const std::string& answer) {
-    expect_output(program, input, answer);
-}
-
 using drawing = std::array<std::string, 3>;
 
 // The drawings the program must know, top row first.
@@ -32,7 +28,7 @@ TEST(DiceFace, EveryDrawingOfNineCells) {
         }
         const auto found = known.find(rows);
         matches += found != known.end();
-        expect_answer(rows[0] + "\n" + rows[1] + "\n" + rows[2] + "\n",
+        expect_output(program, rows[0] + "\n" + rows[1] + "\n" + rows[2] + "\n",
                       found == known.end() ? "unknown\n" : found->second);
     }
     EXPECT_EQ(matches, 9);
@@ -77,7 +73,7 @@ TEST(DiceFace, Reading) {
     };
     for (const reading_case& c : cases) {
         SCOPED_TRACE(c.name);
-        expect_answer(c.input, c.answer);
+        expect_output(program, c.input, c.answer);
     }
 }
 

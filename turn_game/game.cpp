@@ -40,6 +40,7 @@ int main() {
     if (kept == 0) {
         return 0;
     }
+    // The first turn's removal takes the last kept value out of the sum.
     if (kept % 2 == 0 && kept >= 4 && last_kept > 2 && last_kept % 2 != 0) {
         odd_excess = !odd_excess;
     }
