@@ -79,9 +79,7 @@ TEST(DiceFace, Reading) {
 
 TEST(DiceFace, LostAnswerIsAFailure) {
     for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
-        const run_result r = run_program(program, input, "/dev/full");
-        EXPECT_EQ(r.status, 1) << input;
-        EXPECT_EQ(r.err, "") << input;
+        expect_status_on_full_disk(program, input, 1);
     }
 }
 

@@ -133,3 +133,10 @@ void expect_output(const std::string& path, const std::string& input, const std:
     EXPECT_EQ(r.err, "") << shown;
     EXPECT_EQ(r.status, 0) << shown;
 }
+
+void expect_status_on_full_disk(const std::string& path, const std::string& input, int status) {
+    const run_result r = run_program(path, input, "/dev/full");
+    const std::string shown = "input: " + testing::PrintToString(input);
+    EXPECT_EQ(r.status, status) << shown;
+    EXPECT_EQ(r.err, "") << shown;
+}

@@ -17,3 +17,7 @@ run_result run_program(const std::string& path, const std::string& input,
 // Expects the program to print exactly out on input, nothing on standard
 // error, and to exit 0. A failure shows the input.
 void expect_output(const std::string& path, const std::string& input, const std::string& out);
+
+// Expects the program, with standard output on /dev/full, to exit with status
+// and to write nothing on standard error.
+void expect_status_on_full_disk(const std::string& path, const std::string& input, int status);

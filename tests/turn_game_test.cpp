@@ -214,14 +214,10 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
 
 TEST(TurnGame, LostAnswerIsAFailure) {
     for (const char* input : {"1 3", "2 2 2"}) {
-        const run_result r = run_program(program, input, "/dev/full");
-        EXPECT_EQ(r.status, 1) << input;
-        EXPECT_EQ(r.err, "") << input;
+        expect_status_on_full_disk(program, input, 1);
     }
     // Nothing to write, so nothing is lost.
-    const run_result r = run_program(program, "1 1", "/dev/full");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "");
+    expect_status_on_full_disk(program, "1 1", 0);
 }
 
 } // namespace
