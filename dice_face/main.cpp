@@ -10,6 +10,10 @@ struct dice {
 };
 
 int main() {
+    // Unsynchronised streams skip whitespace in bulk and report a failed read
+    // as an error rather than as the end of input.
+    std::ios::sync_with_stdio(false);
+
     const std::array<dice, 9> face_table{{
         {{":::", ":o:", ":::"}, 1},
         {{"o::", ":::", "::o"}, 2},
@@ -28,6 +32,10 @@ int main() {
     std::array<std::string, 3> input_rows;
     std::cin >> std::setw(kept) >> input_rows[0] >> std::setw(kept) >> input_rows[1] >>
         std::setw(kept) >> input_rows[2];
+    // Rows cut short by a read error are not a drawing to judge.
+    if (std::cin.bad()) {
+        return 1;
+    }
 
     bool matched = false;
     for (const dice& face : face_table) {

@@ -83,4 +83,14 @@ TEST(DiceFace, LostAnswerIsAFailure) {
     }
 }
 
+TEST(DiceFace, UnreadableInputIsAFailure) {
+    expect_read_failures(program, "o:o :o:\n");
+}
+
+// The answer must not wait for the end of input, which a terminal never sends
+// on its own.
+TEST(DiceFace, AnswersOnceTheThirdRowIsTyped) {
+    expect_output(program, {standard_input::kind::hung_up_terminal, ":::\n:o:\n:::\n"}, "1\n");
+}
+
 } // namespace

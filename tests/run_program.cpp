@@ -6,109 +6,177 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
+#include <fstream>
 #include <stdexcept>
+#include <sys/mman.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
-    throw std::runtime_error(std::string(what) + ": " + std::strerror(errno));
+constexpr unsigned time_limit_seconds = 30;
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + ": " + std::strerror(errno));
 }
 
-void make_pipe(int fds[2]) {
-    if (pipe2(fds, O_CLOEXEC) != 0) {
-        fail("pipe2");
+int open_or_fail(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+        fail(path);
     }
+    return fd;
+}
+
+void write_all(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno != EINTR) {
+            fail("write");
+        }
+        done += n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+}
+
+// Standard input, output and error are memory files rather than pipes: no
+// loop has to feed and drain them while the program runs, and a program that
+// stops reading early cannot raise SIGPIPE in the test.
+int memory_file(const char* name) {
+    const int fd = memfd_create(name, MFD_CLOEXEC);
+    if (fd < 0) {
+        fail("memfd_create");
+    }
+    return fd;
+}
+
+std::string contents(int fd) {
+    std::string text;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
+        if (n < 0 && errno != EINTR) {
+            fail("pread");
+        }
+        if (n == 0) {
+            return text;
+        }
+        text.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+    }
+}
+
+bool has_exited(pid_t pid) {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        fail("waitid");
+    }
+    return info.si_pid == pid;
+}
+
+// True once the program sleeps in a read of its standard input with nothing
+// left to take. A hang-up then fails that read, as when a terminal goes away
+// under a waiting program; a read begun after the hang-up would see the end
+// of input instead, so the hang-up must wait for this.
+bool waiting_on_terminal(pid_t pid) {
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::ifstream call(proc + "/syscall");
+    std::string number, fd;
+    call >> number >> fd;
+    std::ifstream wchan(proc + "/wchan");
+    std::string where;
+    wchan >> where;
+    return number == std::to_string(SYS_read) && fd == "0x0" && where == "wait_woken";
+}
+
+std::string describe(const standard_input& input) {
+    switch (input.from) {
+    case standard_input::kind::bytes:
+        return "input: " + testing::PrintToString(input.text);
+    case standard_input::kind::path:
+        return "standard input: " + input.text;
+    case standard_input::kind::closed:
+        return "standard input closed";
+    case standard_input::kind::hung_up_terminal:
+        return "terminal hung up after " + testing::PrintToString(input.text);
+    }
+    return "";
+}
+
+void expect_run(const std::string& path, const standard_input& input, const std::string& out,
+                int status, const char* stdout_path = nullptr) {
+    const run_result r = run_program(path, input, stdout_path);
+    const std::string shown = describe(input);
+    EXPECT_EQ(r.out, out) << shown;
+    EXPECT_EQ(r.err, "") << shown;
+    EXPECT_EQ(r.status, status) << shown;
 }
 
 } // namespace
 
-run_result run_program(const std::string& path, const std::string& input, const char* stdout_path) {
-    int in[2], out[2], err[2];
-    make_pipe(in);
-    make_pipe(out);
-    make_pipe(err);
-
-    int out_file = -1;
-    if (stdout_path != nullptr) {
-        out_file = open(stdout_path, O_WRONLY | O_CLOEXEC);
-        if (out_file < 0) {
-            fail(stdout_path);
+run_result run_program(const std::string& path, const standard_input& input,
+                       const char* stdout_path) {
+    int in = -1;
+    int terminal = -1;
+    switch (input.from) {
+    case standard_input::kind::bytes:
+        in = memory_file("stdin");
+        write_all(in, input.text);
+        if (lseek(in, 0, SEEK_SET) != 0) {
+            fail("lseek");
         }
+        break;
+    case standard_input::kind::path:
+        in = open_or_fail(input.text, O_RDONLY);
+        break;
+    case standard_input::kind::closed:
+        break;
+    case standard_input::kind::hung_up_terminal:
+        // Typed before the program starts, so that all of it is there to read.
+        terminal = open_or_fail("/dev/ptmx", O_RDWR | O_NOCTTY);
+        if (grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
+            fail("unlockpt");
+        }
+        in = open_or_fail(ptsname(terminal), O_RDWR | O_NOCTTY);
+        write_all(terminal, input.text);
+        break;
     }
-
-    // The program may stop reading before the end of its input; that must not
-    // kill the test with SIGPIPE.
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previous {};
-    sigaction(SIGPIPE, &ignore, &previous);
+    const int out =
+        stdout_path != nullptr ? open_or_fail(stdout_path, O_WRONLY) : memory_file("stdout");
+    const int err = memory_file("stderr");
 
     const pid_t pid = fork();
     if (pid < 0) {
         fail("fork");
     }
     if (pid == 0) {
-        signal(SIGPIPE, SIG_DFL);
-        dup2(in[0], STDIN_FILENO);
-        dup2(out_file >= 0 ? out_file : out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
+        // The guard against a hang: the alarm outlasts exec, and its default
+        // action ends the program.
+        signal(SIGALRM, SIG_DFL);
+        sigset_t alarm_only;
+        sigemptyset(&alarm_only);
+        sigaddset(&alarm_only, SIGALRM);
+        sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
+        alarm(time_limit_seconds);
+        if (in >= 0) {
+            dup2(in, STDIN_FILENO);
+        } else {
+            close(STDIN_FILENO);
+        }
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
         execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (out_file >= 0) {
-        close(out_file);
+    if (in >= 0) {
+        close(in);
     }
-
-    run_result result;
-    std::size_t written = 0;
-    // Non-blocking, so that a large input never stalls while the program
-    // waits for its output to be read.
-    int to_child = in[1];
-    fcntl(to_child, F_SETFL, fcntl(to_child, F_GETFL) | O_NONBLOCK);
-    if (input.empty()) {
-        close(to_child);
-        to_child = -1;
-    }
-    int from_out = out[0], from_err = err[0];
-    char buffer[65536];
-    while (to_child >= 0 || from_out >= 0 || from_err >= 0) {
-        pollfd fds[3] = {{to_child, POLLOUT, 0}, {from_out, POLLIN, 0}, {from_err, POLLIN, 0}};
-        if (poll(fds, 3, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail("poll");
+    if (terminal >= 0) {
+        // Bounded by the alarm: a program that never waits is killed.
+        while (!has_exited(pid) && !waiting_on_terminal(pid)) {
+            usleep(1000);
         }
-        if (to_child >= 0 && fds[0].revents != 0) {
-            const ssize_t n = write(to_child, input.data() + written, input.size() - written);
-            if (n > 0) {
-                written += static_cast<std::size_t>(n);
-            }
-            if ((n < 0 && errno != EINTR && errno != EAGAIN) || written == input.size()) {
-                close(to_child);
-                to_child = -1;
-            }
-        }
-        for (int i = 1; i < 3; ++i) {
-            int& fd = i == 1 ? from_out : from_err;
-            if (fd < 0 || fds[i].revents == 0) {
-                continue;
-            }
-            const ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n > 0) {
-                (i == 1 ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fd);
-                fd = -1;
-            }
-        }
+        close(terminal);
     }
 
     int status = 0;
@@ -117,26 +185,40 @@ run_result run_program(const std::string& path, const std::string& input, const 
             fail("waitpid");
         }
     }
-    sigaction(SIGPIPE, &previous, nullptr);
+    run_result result;
+    if (stdout_path == nullptr) {
+        result.out = contents(out);
+    }
+    result.err = contents(err);
+    close(out);
+    close(err);
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
     } else if (WIFSIGNALED(status)) {
         result.status = 128 + WTERMSIG(status);
+        // Thrown, so that the test ends at its first hang.
+        if (WTERMSIG(status) == SIGALRM) {
+            throw std::runtime_error(path + " ran for more than " +
+                                     std::to_string(time_limit_seconds) + " s and was killed; " +
+                                     describe(input));
+        }
     }
     return result;
 }
 
-void expect_output(const std::string& path, const std::string& input, const std::string& out) {
-    const run_result r = run_program(path, input);
-    const std::string shown = "input: " + testing::PrintToString(input);
-    EXPECT_EQ(r.out, out) << shown;
-    EXPECT_EQ(r.err, "") << shown;
-    EXPECT_EQ(r.status, 0) << shown;
+void expect_output(const std::string& path, const standard_input& input, const std::string& out) {
+    expect_run(path, input, out, 0);
 }
 
 void expect_status_on_full_disk(const std::string& path, const std::string& input, int status) {
-    const run_result r = run_program(path, input, "/dev/full");
-    const std::string shown = "input: " + testing::PrintToString(input);
-    EXPECT_EQ(r.status, status) << shown;
-    EXPECT_EQ(r.err, "") << shown;
+    expect_run(path, input, "", status, "/dev/full");
+}
+
+void expect_read_failures(const std::string& path, const std::string& typed) {
+    using kind = standard_input::kind;
+    for (const standard_input& input :
+         {standard_input(kind::path, "/"), standard_input(kind::closed, ""),
+          standard_input(kind::hung_up_terminal, typed)}) {
+        expect_run(path, input, "", 1);
+    }
 }

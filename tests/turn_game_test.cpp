@@ -220,4 +220,14 @@ TEST(TurnGame, LostAnswerIsAFailure) {
     expect_status_on_full_disk(program, "1 1", 0);
 }
 
+TEST(TurnGame, UnreadableInputIsAFailure) {
+    expect_read_failures(program, "5 3\n");
+}
+
+// The answer must not wait for the end of input, which a terminal never sends
+// on its own.
+TEST(TurnGame, AnswersOnceTheLastValueIsTyped) {
+    expect_output(program, {standard_input::kind::hung_up_terminal, "2 5 2\n"}, "First\n");
+}
+
 } // namespace

@@ -37,6 +37,12 @@ int main() {
         }
     }
 
+    // Once the system fails a read, every later one fails at once, so this
+    // catches a failure at the count or anywhere among the values. The values
+    // read so far are not the puzzle that was asked.
+    if (std::cin.bad()) {
+        return 1;
+    }
     if (kept == 0) {
         return 0;
     }
