@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 // Where a program's standard input comes from.
 struct standard_input {
@@ -8,7 +9,8 @@ struct standard_input {
         bytes,           // text is the whole input, as a file
         path,            // text names a file to open, such as a directory
         closed,          // no standard input at all
-        hung_up_terminal // text is typed on a terminal, which then hangs up
+        hung_up_terminal // text is typed on a terminal, which hangs up once the
+                         // program waits for more
     };
     kind from;
     std::string text;
@@ -27,8 +29,8 @@ struct run_result {
 // Runs the program at path and collects what it writes. When stdout_path is
 // given, standard output goes to that file instead (for example /dev/full)
 // and out stays empty. A program that runs for more than 30 s is killed and
-// the test fails, so that a hang shows in seconds rather than at the test
-// harness's timeout.
+// the test ends with a failure, so that a hang shows in seconds rather than
+// at the test harness's timeout.
 run_result run_program(const std::string& path, const standard_input& input,
                        const char* stdout_path = nullptr);
 
