@@ -74,10 +74,11 @@ bool has_exited(pid_t pid) {
     return info.si_pid == pid;
 }
 
-// True once the program sleeps in a read of its standard input with nothing
-// left to take. A hang-up then fails that read, as when a terminal goes away
-// under a waiting program; a read begun after the hang-up would see the end
-// of input instead, so the hang-up must wait for this.
+// True once the program sleeps in a read of its standard input where the
+// terminal waits for input (wait_woken): the text, typed before the program
+// started, has all been taken. A hang-up then fails that read, as when a
+// terminal goes away under a waiting program; a read begun after the hang-up
+// would see the end of input instead, so the hang-up must wait for this.
 bool waiting_on_terminal(pid_t pid) {
     const std::string proc = "/proc/" + std::to_string(pid);
     std::ifstream call(proc + "/syscall");
