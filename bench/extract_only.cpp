@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same extractions as turn_game, with the same stream settings, and
 // nothing else: the floor that turn_game is measured against.
 #include <cstdint>

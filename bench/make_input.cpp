@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // make_input random|max|two|blank N: a benchmark input on standard output.
 // random, max, two: a turn_game input of N values, uniform over the 32-bit
 // range, all 2147483647, or all 2 written with ten characters like the
