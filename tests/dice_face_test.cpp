@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -85,7 +87,38 @@ TEST(DiceFace, LostAnswerIsAFailure) {
 }
 
 TEST(DiceFace, UnreadableInputIsAFailure) {
-    expect_read_failures(program, "o:o :o:\n");
+    expect_read_failures(program);
+}
+
+TEST(DiceFace, HungUpTerminalIsAFailure) {
+    expect_hang_up_failure(program, "o:o :o:\n");
+}
+
+// A row is compared, never kept whole, so one token of 64 MiB with no
+// whitespace, which would run across all three rows, must not raise the peak
+// memory over that of a plain drawing. The token is written to a file in
+// pieces so that the harness's own memory, which a forked child starts
+// with, stays the same for both runs.
+TEST(DiceFace, MemoryStaysFlatOnALongToken) {
+    const std::string path = testing::TempDir() + "dice_face_long_token";
+    {
+        std::ofstream file(path, std::ios::binary);
+        const std::string piece(1 << 20, 'o');
+        for (int i = 0; i < 64; ++i) {
+            file << piece;
+        }
+        ASSERT_TRUE(file.flush()) << path;
+    }
+    const run_result plain = run_program(program, ":::\n:o:\n:::\n");
+    const run_result long_token = run_program(program, {standard_input::kind::path, path});
+    std::remove(path.c_str());
+    EXPECT_EQ(plain.out, "1\n");
+    EXPECT_EQ(long_token.out, "unknown\n");
+    EXPECT_EQ(long_token.err, "");
+    EXPECT_EQ(long_token.status, 0);
+    EXPECT_LE(long_token.peak_kib - plain.peak_kib, 4096)
+        << "peak memory " << long_token.peak_kib << " KiB on the long token, " << plain.peak_kib
+        << " KiB on a plain drawing";
 }
 
 // The answer must not wait for the end of input, which a terminal never sends

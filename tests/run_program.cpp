@@ -9,7 +9,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,9 +19,37 @@
 namespace {
 
 constexpr unsigned time_limit_seconds = 30;
+// How long a program on a terminal may take to answer by itself where the
+// system does not show whether it is waiting.
+constexpr useconds_t blind_wait_microseconds = 2000000;
+constexpr useconds_t poll_microseconds = 1000;
 
 [[noreturn]] void fail(const std::string& what) {
     throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+// A harness started without standard input, output or error would hand
+// that number to the next file it opens; a dup2 of it onto itself then keeps
+// close-on-exec, and the program would start without it. Filling the gaps
+// with /dev/null keeps every file the runner opens above them.
+void fill_standard_descriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
+            open("/dev/null", O_RDWR) < 0) { // takes the lowest free number, fd
+            fail("/dev/null");
+        }
+    }
+}
+
+// Started with SIGCHLD ignored, the harness would have its children reaped
+// for it, and could never learn how they ended.
+void collect_children() {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGCHLD, &action, nullptr) != 0) {
+        fail("sigaction");
+    }
 }
 
 int open_or_fail(const std::string& path, int flags) {
@@ -75,20 +105,36 @@ bool has_exited(pid_t pid) {
     return info.si_pid == pid;
 }
 
-// True once the program sleeps in a read of its standard input where the
-// terminal waits for input (wait_woken): the text, typed before the program
-// started, has all been taken. A hang-up then fails that read, as when a
-// terminal goes away under a waiting program; a read begun after the hang-up
-// would see the end of input instead, so the hang-up must wait for this.
-bool waiting_on_terminal(pid_t pid) {
-    const std::string proc = "/proc/" + std::to_string(pid);
-    std::ifstream call(proc + "/syscall");
-    std::string number, fd;
-    call >> number >> fd;
-    std::ifstream wchan(proc + "/wchan");
-    std::string where;
-    wchan >> where;
-    return number == std::to_string(SYS_read) && fd == "0x0" && where == "wait_woken";
+// Bytes typed on the terminal that no read has taken yet. In canonical mode
+// only whole lines count, hence the line end that typed text must have.
+int unread(int terminal) {
+    int bytes = 0;
+    if (ioctl(terminal, TIOCINQ, &bytes) != 0) {
+        fail("ioctl TIOCINQ");
+    }
+    return bytes;
+}
+
+// The first line of a /proc file, or the error that reading it gave.
+bool read_line(const std::string& file, std::string& line, int& error) {
+    errno = 0;
+    std::ifstream in(file);
+    if (in && std::getline(in, line)) {
+        return true;
+    }
+    error = errno != 0 ? errno : EIO;
+    return false;
+}
+
+// /proc/<pid>/syscall names the call only while the program is blocked in
+// it ("running" otherwise). Blocked in a read of its standard input, with
+// nothing left unread on the terminal, it is waiting for more than was typed.
+// A hang-up must come then: it fails a read already waiting, while a read
+// begun after it sees the end of input instead.
+bool waits_for_more(const std::string& syscall_line, int terminal) {
+    const std::string read_of_stdin = std::to_string(SYS_read) + " 0x0 ";
+    return syscall_line.compare(0, read_of_stdin.size(), read_of_stdin) == 0 &&
+           unread(terminal) == 0;
 }
 
 std::string describe(const standard_input& input) {
@@ -100,14 +146,56 @@ std::string describe(const standard_input& input) {
     case standard_input::kind::closed:
         return "standard input closed";
     case standard_input::kind::hung_up_terminal:
-        return "terminal hung up after " + testing::PrintToString(input.text);
+        return "typed on a terminal: " + testing::PrintToString(input.text);
     }
     return "";
 }
 
+// The program's side of the fork: a fresh signal state, the limits, its
+// three files, and the program. A failure is reported through report as an
+// errno value, since nothing else is safe to do here.
+[[noreturn]] void start(const std::string& path, int in, int out, int err, int report,
+                        const run_limits& limits) {
+    for (int sig = 1; sig < NSIG; ++sig) {
+        signal(sig, SIG_DFL); // fails harmlessly for SIGKILL, SIGSTOP and unused numbers
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const rlimit no_core{0, 0}; // a program killed for its time leaves no core file
+    bool ok = setrlimit(RLIMIT_CORE, &no_core) == 0;
+    if (ok && limits.cpu_seconds != 0) {
+        rlimit cpu{};
+        ok = getrlimit(RLIMIT_CPU, &cpu) == 0;
+        // SIGXCPU at the soft limit, SIGKILL a second later.
+        cpu.rlim_cur = limits.cpu_seconds;
+        if (cpu.rlim_max == RLIM_INFINITY || cpu.rlim_max > cpu.rlim_cur + 1) {
+            cpu.rlim_max = cpu.rlim_cur + 1;
+        }
+        ok = ok && setrlimit(RLIMIT_CPU, &cpu) == 0;
+    }
+    // The alarm outlasts exec; its default action ends the program.
+    alarm(time_limit_seconds);
+    // Every descriptor given here is above 2, so dup2 always makes a copy,
+    // and the copy is open across exec.
+    if (ok) {
+        ok = (in >= 0 ? dup2(in, STDIN_FILENO) >= 0 : close(STDIN_FILENO) == 0) &&
+             dup2(out, STDOUT_FILENO) >= 0 && dup2(err, STDERR_FILENO) >= 0;
+    }
+    if (ok) {
+        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+    }
+    const int error = errno;
+    (void)!write(report, &error, sizeof error);
+    _exit(127);
+}
+
 void expect_run(const std::string& path, const standard_input& input, const std::string& out,
-                int status, const char* stdout_path = nullptr) {
-    const run_result r = run_program(path, input, stdout_path);
+                int status, const run_limits& limits = {}) {
+    const run_result r = run_program(path, input, limits);
+    if (!r.skipped.empty()) {
+        GTEST_SKIP() << r.skipped;
+    }
     const std::string shown = describe(input);
     EXPECT_EQ(r.out, out) << shown;
     EXPECT_EQ(r.err, "") << shown;
@@ -117,7 +205,10 @@ void expect_run(const std::string& path, const standard_input& input, const std:
 } // namespace
 
 run_result run_program(const std::string& path, const standard_input& input,
-                       const char* stdout_path) {
+                       const run_limits& limits) {
+    fill_standard_descriptors();
+    collect_children();
+
     int in = -1;
     int terminal = -1;
     switch (input.from) {
@@ -133,94 +224,151 @@ run_result run_program(const std::string& path, const standard_input& input,
         break;
     case standard_input::kind::closed:
         break;
-    case standard_input::kind::hung_up_terminal:
-        // Typed before the program starts, so that all of it is there to read.
+    case standard_input::kind::hung_up_terminal: {
+        if (input.text.empty() || input.text.back() != '\n') {
+            throw std::invalid_argument("typed text must end in a line end");
+        }
         terminal = open_or_fail("/dev/ptmx", O_RDWR | O_NOCTTY);
         if (grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
             fail("unlockpt");
         }
         in = open_or_fail(ptsname(terminal), O_RDWR | O_NOCTTY);
+        // Typed before the program starts, and waited for until the terminal
+        // holds all of it, so that it is all there to read.
         write_all(terminal, input.text);
+        const int typed = static_cast<int>(input.text.size());
+        for (unsigned waited = 0; unread(in) != typed; waited += poll_microseconds) {
+            if (waited >= time_limit_seconds * 1000000U) {
+                throw std::runtime_error("the terminal took in " + std::to_string(unread(in)) +
+                                         " of " + std::to_string(typed) + " typed bytes");
+            }
+            usleep(poll_microseconds);
+        }
         break;
     }
-    const int out =
-        stdout_path != nullptr ? open_or_fail(stdout_path, O_WRONLY) : memory_file("stdout");
+    }
+    const int out = limits.stdout_path != nullptr ? open_or_fail(limits.stdout_path, O_WRONLY)
+                                                  : memory_file("stdout");
     const int err = memory_file("stderr");
+    // Closed by a successful exec; otherwise it carries the exec's errno.
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        fail("pipe2");
+    }
 
     const pid_t pid = fork();
     if (pid < 0) {
         fail("fork");
     }
     if (pid == 0) {
-        // The guard against a hang: the alarm outlasts exec, and its default
-        // action ends the program.
-        signal(SIGALRM, SIG_DFL);
-        sigset_t alarm_only;
-        sigemptyset(&alarm_only);
-        sigaddset(&alarm_only, SIGALRM);
-        sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
-        alarm(time_limit_seconds);
-        if (in >= 0) {
-            dup2(in, STDIN_FILENO);
+        start(path, in, out, err, report[1], limits);
+    }
+    close(report[1]);
+    int exec_error = 0;
+    ssize_t got = 0;
+    while ((got = read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+    }
+    if (got < 0) {
+        exec_error = errno;
+    }
+    close(report[0]);
+
+    run_result result;
+    // What the harness waits for, named if the guard has to end the wait.
+    std::string waiting_for = "the program to exit";
+    if (got == 0 && terminal >= 0) {
+        // Read only now that the program itself runs, since exec can make a
+        // process unreadable (a program that is not dumpable).
+        const std::string syscall_file = "/proc/" + std::to_string(pid) + "/syscall";
+        std::string seen;
+        int error = 0;
+        if (!read_line(syscall_file, seen, error)) {
+            for (useconds_t waited = 0; waited < blind_wait_microseconds && !has_exited(pid);
+                 waited += poll_microseconds) {
+                usleep(poll_microseconds);
+            }
+            if (!has_exited(pid)) {
+                kill(pid, SIGKILL);
+                result.skipped =
+                    "cannot tell when the program waits on its terminal: " + syscall_file + ": " +
+                    std::strerror(error);
+            }
         } else {
-            close(STDIN_FILENO);
+            while (!has_exited(pid) && !waits_for_more(seen, in)) {
+                usleep(poll_microseconds);
+                if (!read_line(syscall_file, seen, error)) {
+                    seen.clear();
+                }
+            }
+            waiting_for = "the program to block in a read of its terminal with every typed byte "
+                          "taken, to hang up; last seen in " +
+                          syscall_file + ": " + testing::PrintToString(seen) + ", " +
+                          std::to_string(unread(in)) + " bytes unread";
         }
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        close(terminal);
     }
     if (in >= 0) {
         close(in);
     }
-    if (terminal >= 0) {
-        // Bounded by the alarm: a program that never waits is killed.
-        while (!has_exited(pid) && !waiting_on_terminal(pid)) {
-            usleep(1000);
-        }
-        close(terminal);
-    }
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
+    rusage usage{};
+    while (wait4(pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) {
-            fail("waitpid");
+            fail("wait4");
         }
     }
-    run_result result;
-    if (stdout_path == nullptr) {
+    if (got != 0) {
+        errno = exec_error;
+        fail("cannot run " + path);
+    }
+    if (limits.stdout_path == nullptr) {
         result.out = contents(out);
     }
     result.err = contents(err);
     close(out);
     close(err);
+    result.peak_kib = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
+    } else if (WIFSIGNALED(status) && result.skipped.empty()) {
         result.status = 128 + WTERMSIG(status);
         // Thrown, so that the test ends at its first hang.
         if (WTERMSIG(status) == SIGALRM) {
             throw std::runtime_error(path + " ran for more than " +
-                                     std::to_string(time_limit_seconds) + " s and was killed; " +
-                                     describe(input));
+                                     std::to_string(time_limit_seconds) +
+                                     " s and was killed while the harness waited for " +
+                                     waiting_for + "; " + describe(input));
+        }
+        if (limits.cpu_seconds != 0 &&
+            (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
+            throw std::runtime_error(path + " used more than " +
+                                     std::to_string(limits.cpu_seconds) +
+                                     " s of processor time and was killed; " + describe(input));
         }
     }
     return result;
 }
 
-void expect_output(const std::string& path, const standard_input& input, const std::string& out) {
-    expect_run(path, input, out, 0);
+void expect_output(const std::string& path, const standard_input& input, const std::string& out,
+                   const run_limits& limits) {
+    expect_run(path, input, out, 0, limits);
 }
 
 void expect_status_on_full_disk(const std::string& path, const std::string& input, int status) {
-    expect_run(path, input, "", status, "/dev/full");
+    run_limits limits;
+    limits.stdout_path = "/dev/full";
+    expect_run(path, input, "", status, limits);
 }
 
-void expect_read_failures(const std::string& path, const std::string& typed) {
+void expect_read_failures(const std::string& path) {
     using kind = standard_input::kind;
     for (const standard_input& input :
-         {standard_input(kind::path, "/"), standard_input(kind::closed, ""),
-          standard_input(kind::hung_up_terminal, typed)}) {
+         {standard_input(kind::path, "/"), standard_input(kind::closed, "")}) {
         expect_run(path, input, "", 1);
     }
+}
+
+void expect_hang_up_failure(const std::string& path, const std::string& typed) {
+    expect_run(path, {standard_input::kind::hung_up_terminal, typed}, "", 1);
 }

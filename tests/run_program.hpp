@@ -10,8 +10,8 @@ struct standard_input {
         bytes,           // text is the whole input, as a file
         path,            // text names a file to open, such as a directory
         closed,          // no standard input at all
-        hung_up_terminal // text is typed on a terminal, which hangs up once the
-                         // program waits for more
+        hung_up_terminal // text, which must end in a line end, is typed on a
+                         // terminal that hangs up once the program waits for more
     };
     kind from;
     std::string text;
@@ -21,29 +21,44 @@ struct standard_input {
     standard_input(kind source, std::string what) : from(source), text(std::move(what)) {}
 };
 
+struct run_limits {
+    const char* stdout_path = nullptr; // standard output to this file, out left empty
+    unsigned cpu_seconds = 0;          // processor time allowed, 0 for no limit
+};
+
 struct run_result {
     int status = -1; // exit status, or 128 plus the signal that ended the program
     std::string out;
     std::string err;
+    long peak_kib = 0; // peak resident memory
+    // Why the run could not be judged on this system, or empty.
+    std::string skipped;
 };
 
-// Runs the program at path and collects what it writes. When stdout_path is
-// given, standard output goes to that file instead (for example /dev/full)
-// and out stays empty. A program that runs for more than 30 s is killed and
-// the test ends with a failure, so that a hang shows in seconds rather than
-// at the test harness's timeout.
+// Runs the program at path and collects what it writes. A program that runs
+// for more than 30 s, or for longer than limits.cpu_seconds of processor
+// time, is killed and the test ends with a failure that says what the
+// harness was waiting for, so that a hang shows in seconds rather than at
+// the test harness's timeout. When the system does not show whether the
+// program waits on its terminal, a program that has not answered within 2 s
+// is killed and skipped says why.
 run_result run_program(const std::string& path, const standard_input& input,
-                       const char* stdout_path = nullptr);
+                       const run_limits& limits = {});
 
 // Expects the program to print exactly out on input, nothing on standard
-// error, and to exit 0. A failure shows the input.
-void expect_output(const std::string& path, const standard_input& input, const std::string& out);
+// error, and to exit 0. A failure shows the input; a run that cannot be
+// judged skips the test with its reason.
+void expect_output(const std::string& path, const standard_input& input, const std::string& out,
+                   const run_limits& limits = {});
 
 // Expects the program, with standard output on /dev/full, to exit with status
 // and to write nothing on standard error.
 void expect_status_on_full_disk(const std::string& path, const std::string& input, int status);
 
 // Expects the program to exit 1 and to write nothing at all when its input
-// cannot be read: standard input a directory, standard input closed, and a
-// terminal that hangs up while the program waits for more than typed.
-void expect_read_failures(const std::string& path, const std::string& typed);
+// cannot be read: standard input a directory, and standard input closed.
+void expect_read_failures(const std::string& path);
+
+// Expects the same when the program's terminal hangs up while it waits for
+// more than was typed.
+void expect_hang_up_failure(const std::string& path, const std::string& typed);

@@ -90,6 +90,8 @@ const game_case small_games[] = {
     {"-2147483649 5", ""},
     {"\r\n3\v2\f2\t2\r\n", "First\n"},
     {"2 5 2 9 9 9", "First\n"},
+    {"5 3 3 3 3 1", "First\n"},   // the removal takes the last 3, not the dropped 1
+    {"1 2147483648", "Second\n"}, // held at 2147483647: 2147483645 turns
 };
 
 TEST(TurnGame, Cases) {
@@ -176,7 +178,10 @@ TEST(TurnGame, AgreesWithPlayingTheTurns) {
 }
 
 // Too long to play turn by turn; each answer follows from the parity of the
-// kept length plus the sum of v - 2 over the values above 2 that stay.
+// kept length plus the sum of v - 2 over the values above 2 that stay. The
+// answer costs a few milliseconds, where reading the 2^31 values that a
+// failed read leaves would take seconds at any speed: a second of processor
+// time tells the two apart on any machine.
 TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
     const game_case cases[] = {
         // 1 value, 2147483645 turns: even.
@@ -208,8 +213,10 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
         {"2147483648 9 9", "First\n"},
         {"99999999999999999999999 3", "First\n"},
     };
+    run_limits one_second;
+    one_second.cpu_seconds = 1;
     for (const game_case& c : cases) {
-        expect_output(program, c.input, c.answer);
+        expect_output(program, c.input, c.answer, one_second);
     }
 }
 
@@ -222,7 +229,11 @@ TEST(TurnGame, LostAnswerIsAFailure) {
 }
 
 TEST(TurnGame, UnreadableInputIsAFailure) {
-    expect_read_failures(program, "5 3\n");
+    expect_read_failures(program);
+}
+
+TEST(TurnGame, HungUpTerminalIsAFailure) {
+    expect_hang_up_failure(program, "5 3\n");
 }
 
 // The answer must not wait for the end of input, which a terminal never sends
