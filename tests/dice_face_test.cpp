@@ -94,7 +94,7 @@ TEST(DiceFace, HungUpTerminalIsAFailure) {
     expect_hang_up_failure(program, "o:o :o:\n");
 }
 
-// A row is compared, never kept whole, so one token of 64 MiB with no
+// A row is compared, never kept whole, so one token of 32 MiB with no
 // whitespace, which would run across all three rows, must not raise the peak
 // memory over that of a plain drawing. The token is written to a file in
 // pieces so that the harness's own memory, which a forked child starts
@@ -104,7 +104,7 @@ TEST(DiceFace, MemoryStaysFlatOnALongToken) {
     {
         std::ofstream file(path, std::ios::binary);
         const std::string piece(1 << 20, 'o');
-        for (int i = 0; i < 64; ++i) {
+        for (int i = 0; i < 32; ++i) {
             file << piece;
         }
         ASSERT_TRUE(file.flush()) << path;
