@@ -97,6 +97,17 @@ std::string contents(int fd) {
     }
 }
 
+// Polls done until it holds, for at most limit; says whether it held.
+template <typename condition> bool poll_until(condition done, useconds_t limit) {
+    for (useconds_t waited = 0; !done(); waited += poll_microseconds) {
+        if (waited >= limit) {
+            return false;
+        }
+        usleep(poll_microseconds);
+    }
+    return true;
+}
+
 bool has_exited(pid_t pid) {
     siginfo_t info{};
     if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
@@ -237,12 +248,9 @@ run_result run_program(const std::string& path, const standard_input& input,
         // holds all of it, so that it is all there to read.
         write_all(terminal, input.text);
         const int typed = static_cast<int>(input.text.size());
-        for (unsigned waited = 0; unread(in) != typed; waited += poll_microseconds) {
-            if (waited >= time_limit_seconds * 1000000U) {
-                throw std::runtime_error("the terminal took in " + std::to_string(unread(in)) +
-                                         " of " + std::to_string(typed) + " typed bytes");
-            }
-            usleep(poll_microseconds);
+        if (!poll_until([&] { return unread(in) == typed; }, time_limit_seconds * 1000000U)) {
+            throw std::runtime_error("the terminal took in " + std::to_string(unread(in)) + " of " +
+                                     std::to_string(typed) + " typed bytes");
         }
         break;
     }
@@ -283,11 +291,7 @@ run_result run_program(const std::string& path, const standard_input& input,
         std::string seen;
         int error = 0;
         if (!read_line(syscall_file, seen, error)) {
-            for (useconds_t waited = 0; waited < blind_wait_microseconds && !has_exited(pid);
-                 waited += poll_microseconds) {
-                usleep(poll_microseconds);
-            }
-            if (!has_exited(pid)) {
+            if (!poll_until([&] { return has_exited(pid); }, blind_wait_microseconds)) {
                 kill(pid, SIGKILL);
                 result.skipped =
                     "cannot tell when the program waits on its terminal: " + syscall_file + ": " +
