@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -24,6 +25,7 @@ const std::map<drawing, std::string> known = {
 
 TEST(DiceFace, EveryDrawingOfNineCells) {
     int matches = 0;
+    std::vector<expected_run> runs;
     for (unsigned bits = 0; bits < 512; ++bits) {
         drawing rows;
         for (unsigned cell = 0; cell < 9; ++cell) {
@@ -31,21 +33,16 @@ TEST(DiceFace, EveryDrawingOfNineCells) {
         }
         const auto found = known.find(rows);
         matches += found != known.end();
-        expect_output(program, rows[0] + "\n" + rows[1] + "\n" + rows[2] + "\n",
-                      found == known.end() ? "unknown\n" : found->second);
+        runs.push_back({"", rows[0] + "\n" + rows[1] + "\n" + rows[2] + "\n",
+                        found == known.end() ? "unknown\n" : found->second});
     }
     EXPECT_EQ(matches, 9);
+    expect_outputs(program, runs);
 }
-
-struct reading_case {
-    const char* name;
-    std::string input;
-    const char* answer;
-};
 
 TEST(DiceFace, Reading) {
     const std::string long_token(100000, 'o');
-    const reading_case cases[] = {
+    const std::vector<expected_run> cases = {
         {"one line, blanks", "o:o :o: o:o\n", "5\n"},
         {"one line, tabs", "o:o\t:o:\to:o", "5\n"},
         {"all six whitespace characters", " \t\n\v\f\ro:o \t\n\v\f\r:o: \t\n\v\f\ro:o \t\n\v\f\r",
@@ -68,16 +65,14 @@ TEST(DiceFace, Reading) {
         {"row of two characters", "o:o\n:o\no:o\n", "unknown\n"},
         {"row of four characters", "o:o\n:o::\no:o\n", "unknown\n"},
         {"row of four, then a row that fits", "o:oo\n:o:\no:o\n", "unknown\n"},
+        {"first two rows run together", "o:o:o:\no:o\n", "unknown\n"},
         {"token far longer than a row", long_token + "\n:o:\no:o\n", "unknown\n"},
         {"long token whose tail looks like rows", "o:o" + std::string(":o:o:o") + "\n",
          "unknown\n"},
         {"long token as the last row", "o:o\n:o:\no:o" + long_token, "unknown\n"},
         {"NUL inside a row", std::string("o:o\n:\0:\no:o\n", 12), "unknown\n"},
     };
-    for (const reading_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        expect_output(program, c.input, c.answer);
-    }
+    expect_outputs(program, cases);
 }
 
 TEST(DiceFace, LostAnswerIsAFailure) {

@@ -3,20 +3,28 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
+
+// The emulator that a cross build runs its programs with, one word each,
+// or nothing.
+const std::vector<std::string> emulator = {
+#include "emulator.inc"
+};
 
 constexpr unsigned time_limit_seconds = 30;
 // How long a program on a terminal may take to answer by itself where the
@@ -137,15 +145,66 @@ bool read_line(const std::string& file, std::string& line, int& error) {
     return false;
 }
 
-// /proc/<pid>/syscall names the call only while the program is blocked in
-// it ("running" otherwise). Blocked in a read of its standard input, with
-// nothing left unread on the terminal, it is waiting for more than was typed.
-// A hang-up must come then: it fails a read already waiting, while a read
-// begun after it sees the end of input instead.
-bool waits_for_more(const std::string& syscall_line, int terminal) {
-    const std::string read_of_stdin = std::to_string(SYS_read) + " 0x0 ";
-    return syscall_line.compare(0, read_of_stdin.size(), read_of_stdin) == 0 &&
-           unread(terminal) == 0;
+// A process blocked in a system call shows its number and arguments in
+// /proc/<pid>/syscall, and "running" while it runs. The number is the
+// kernel's own: under qemu-user it is the host's, not the SYS_read this
+// harness was compiled with. So it is learnt from a child of the harness,
+// started as the program is, blocked in a read of its standard input; the
+// line then begins "<number> 0x0 ". Empty, with why set, where the file does
+// not show that.
+std::string probe_read_of_stdin(std::string& why) {
+    int empty[2];
+    if (pipe2(empty, O_CLOEXEC) != 0) {
+        fail("pipe2");
+    }
+    const pid_t pid = fork();
+    if (pid < 0) {
+        fail("fork");
+    }
+    if (pid == 0) {
+        alarm(time_limit_seconds);
+        char byte = 0;
+        if (dup2(empty[0], STDIN_FILENO) >= 0) {
+            (void)!read(STDIN_FILENO, &byte, 1);
+        }
+        _exit(0);
+    }
+    close(empty[0]);
+    const std::string file = "/proc/" + std::to_string(pid) + "/syscall";
+    std::string line;
+    int error = 0;
+    bool readable = true;
+    const bool blocked = poll_until(
+        [&] {
+            readable = read_line(file, line, error);
+            return !readable || line.find(" 0x0 ") != std::string::npos;
+        },
+        blind_wait_microseconds);
+    kill(pid, SIGKILL);
+    close(empty[1]);
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    if (!readable) {
+        why = file + ": " + std::strerror(error);
+        return "";
+    }
+    const std::size_t number_end = line.find(' ');
+    if (!blocked || number_end == 0 || number_end == std::string::npos ||
+        line.compare(number_end, 5, " 0x0 ") != 0 || line.compare(0, 2, "-1") == 0) {
+        why = file + " did not show a process blocked in a read of its standard input; it read " +
+              testing::PrintToString(line);
+        return "";
+    }
+    return line.substr(0, number_end + 5);
+}
+
+// What /proc/<pid>/syscall begins with while a process is blocked in a read
+// of its standard input, learnt once; empty, with why set, if it cannot be.
+const std::string& read_of_stdin(std::string& why) {
+    static std::string reason;
+    static const std::string prefix = probe_read_of_stdin(reason);
+    why = reason;
+    return prefix;
 }
 
 std::string describe(const standard_input& input) {
@@ -162,10 +221,86 @@ std::string describe(const standard_input& input) {
     return "";
 }
 
+// Whether s, written as binfmt_misc writes a magic or a mask, is hex digits
+// in pairs; their bytes go to bytes.
+bool hex_bytes(const std::string& s, std::string& bytes) {
+    if (s.size() % 2 != 0) {
+        return false;
+    }
+    bytes.clear();
+    for (std::size_t i = 0; i < s.size(); i += 2) {
+        std::size_t used = 0;
+        const unsigned long byte = std::stoul(s.substr(i, 2), &used, 16);
+        if (used != 2) {
+            return false;
+        }
+        bytes += static_cast<char>(byte);
+    }
+    return true;
+}
+
+// A foreign program that the kernel hands to an interpreter through an
+// enabled binfmt_misc entry with flag O (or C, which implies it) gets its own
+// file as the lowest free descriptor: with standard input closed, that is
+// descriptor 0, and the program reads itself. Names the entry, or empty.
+std::string opens_the_program_on_stdin(const std::string& path) {
+    const std::string dir = "/proc/sys/fs/binfmt_misc/";
+    DIR* entries = opendir(dir.c_str());
+    if (entries == nullptr) {
+        return "";
+    }
+    std::ifstream program(path, std::ios::binary);
+    std::string head(256, '\0');
+    program.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(program.gcount()));
+    std::string found;
+    while (const dirent* entry = readdir(entries)) {
+        std::ifstream in(dir + entry->d_name);
+        std::string line;
+        bool enabled = false;
+        bool opens = false;
+        std::size_t offset = 0;
+        std::string magic;
+        std::string mask;
+        while (std::getline(in, line)) {
+            const std::size_t blank = std::min(line.find(' '), line.size());
+            const std::string word = line.substr(0, blank);
+            const std::string value = line.substr(std::min(blank + 1, line.size()));
+            if (word == "enabled") {
+                enabled = true;
+            } else if (word == "flags:") {
+                opens = value.find_first_of("OC") != std::string::npos;
+            } else if (word == "offset") {
+                offset = std::stoul(value);
+            } else if (word == "magic" && !hex_bytes(value, magic)) {
+                magic.clear();
+            } else if (word == "mask" && !hex_bytes(value, mask)) {
+                mask.clear();
+            }
+        }
+        if (!enabled || !opens || magic.empty() || offset + magic.size() > head.size()) {
+            continue;
+        }
+        bool matches = true;
+        for (std::size_t i = 0; i < magic.size() && matches; ++i) {
+            const auto bits = static_cast<unsigned char>(i < mask.size() ? mask[i] : '\xff');
+            matches = ((static_cast<unsigned char>(head[offset + i]) ^
+                        static_cast<unsigned char>(magic[i])) &
+                       bits) == 0;
+        }
+        if (matches) {
+            found = dir + entry->d_name;
+            break;
+        }
+    }
+    closedir(entries);
+    return found;
+}
+
 // The program's side of the fork: a fresh signal state, the limits, its
 // three files, and the program. A failure is reported through report as an
 // errno value, since nothing else is safe to do here.
-[[noreturn]] void start(const std::string& path, int in, int out, int err, int report,
+[[noreturn]] void start(char* const* argv, int in, int out, int err, int report,
                         const run_limits& limits) {
     for (int sig = 1; sig < NSIG; ++sig) {
         signal(sig, SIG_DFL); // fails harmlessly for SIGKILL, SIGSTOP and unused numbers
@@ -194,47 +329,37 @@ std::string describe(const standard_input& input) {
              dup2(out, STDOUT_FILENO) >= 0 && dup2(err, STDERR_FILENO) >= 0;
     }
     if (ok) {
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        execvp(argv[0], argv);
     }
     const int error = errno;
     (void)!write(report, &error, sizeof error);
     _exit(127);
 }
 
-void expect_run(const std::string& path, const standard_input& input, const std::string& out,
-                int status, const run_limits& limits = {}) {
-    const run_result r = run_program(path, input, limits);
-    if (!r.skipped.empty()) {
-        GTEST_SKIP() << r.skipped;
-    }
-    const std::string shown = describe(input);
-    EXPECT_EQ(r.out, out) << shown;
-    EXPECT_EQ(r.err, "") << shown;
-    EXPECT_EQ(r.status, status) << shown;
-}
+// A program started, with the files it was given.
+struct started {
+    pid_t pid = -1;
+    int in = -1;       // its standard input, or -1 when closed
+    int terminal = -1; // the terminal's other side, for typed input
+    int out = -1;
+    int err = -1;
+};
 
-} // namespace
-
-run_result run_program(const std::string& path, const standard_input& input,
-                       const run_limits& limits) {
-    fill_standard_descriptors();
-    collect_children();
-
-    int in = -1;
-    int terminal = -1;
+// The descriptor to give the program as standard input, -1 for none.
+int open_input(const standard_input& input, int& terminal) {
     switch (input.from) {
-    case standard_input::kind::bytes:
-        in = memory_file("stdin");
+    case standard_input::kind::bytes: {
+        const int in = memory_file("stdin");
         write_all(in, input.text);
         if (lseek(in, 0, SEEK_SET) != 0) {
             fail("lseek");
         }
-        break;
+        return in;
+    }
     case standard_input::kind::path:
-        in = open_or_fail(input.text, O_RDONLY);
-        break;
+        return open_or_fail(input.text, O_RDONLY);
     case standard_input::kind::closed:
-        break;
+        return -1;
     case standard_input::kind::hung_up_terminal: {
         if (input.text.empty() || input.text.back() != '\n') {
             throw std::invalid_argument("typed text must end in a line end");
@@ -243,7 +368,7 @@ run_result run_program(const std::string& path, const standard_input& input,
         if (grantpt(terminal) != 0 || unlockpt(terminal) != 0) {
             fail("unlockpt");
         }
-        in = open_or_fail(ptsname(terminal), O_RDWR | O_NOCTTY);
+        const int in = open_or_fail(ptsname(terminal), O_RDWR | O_NOCTTY);
         // Typed before the program starts, and waited for until the terminal
         // holds all of it, so that it is all there to read.
         write_all(terminal, input.text);
@@ -252,24 +377,40 @@ run_result run_program(const std::string& path, const standard_input& input,
             throw std::runtime_error("the terminal took in " + std::to_string(unread(in)) + " of " +
                                      std::to_string(typed) + " typed bytes");
         }
-        break;
+        return in;
     }
     }
-    const int out = limits.stdout_path != nullptr ? open_or_fail(limits.stdout_path, O_WRONLY)
-                                                  : memory_file("stdout");
-    const int err = memory_file("stderr");
+    return -1;
+}
+
+started launch(const std::string& path, const standard_input& input, const run_limits& limits) {
+    fill_standard_descriptors();
+    collect_children();
+
+    started s;
+    s.in = open_input(input, s.terminal);
+    s.out = limits.stdout_path != nullptr ? open_or_fail(limits.stdout_path, O_WRONLY)
+                                          : memory_file("stdout");
+    s.err = memory_file("stderr");
+    std::vector<std::string> words = emulator;
+    words.push_back(path);
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
     // Closed by a successful exec; otherwise it carries the exec's errno.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         fail("pipe2");
     }
 
-    const pid_t pid = fork();
-    if (pid < 0) {
+    s.pid = fork();
+    if (s.pid < 0) {
         fail("fork");
     }
-    if (pid == 0) {
-        start(path, in, out, err, report[1], limits);
+    if (s.pid == 0) {
+        start(argv.data(), s.in, s.out, s.err, report[1], limits);
     }
     close(report[1]);
     int exec_error = 0;
@@ -280,58 +421,89 @@ run_result run_program(const std::string& path, const standard_input& input,
         exec_error = errno;
     }
     close(report[0]);
-
-    run_result result;
-    // What the harness waits for, named if the guard has to end the wait.
-    std::string waiting_for = "the program to exit";
-    if (got == 0 && terminal >= 0) {
-        // Read only now that the program itself runs, since exec can make a
-        // process unreadable (a program that is not dumpable).
-        const std::string syscall_file = "/proc/" + std::to_string(pid) + "/syscall";
-        std::string seen;
-        int error = 0;
-        if (!read_line(syscall_file, seen, error)) {
-            if (!poll_until([&] { return has_exited(pid); }, blind_wait_microseconds)) {
-                kill(pid, SIGKILL);
-                result.skipped =
-                    "cannot tell when the program waits on its terminal: " + syscall_file + ": " +
-                    std::strerror(error);
-            }
-        } else {
-            while (!has_exited(pid) && !waits_for_more(seen, in)) {
-                usleep(poll_microseconds);
-                if (!read_line(syscall_file, seen, error)) {
-                    seen.clear();
-                }
-            }
-            waiting_for = "the program to block in a read of its terminal with every typed byte "
-                          "taken, to hang up; last seen in " +
-                          syscall_file + ": " + testing::PrintToString(seen) + ", " +
-                          std::to_string(unread(in)) + " bytes unread";
+    if (got != 0) {
+        while (waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
         }
-        close(terminal);
+        for (const int fd : {s.in, s.terminal, s.out, s.err}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+        errno = exec_error;
+        fail("cannot run " + words.front());
     }
-    if (in >= 0) {
-        close(in);
-    }
+    return s;
+}
 
+// Hangs up the terminal once the program waits for more than was typed: it
+// is blocked in a read of its standard input with every typed byte taken. A
+// hang-up then fails the read already waiting, while a read begun after it
+// would see the end of input instead. Says what it waited for, for a guard
+// that fires, or why the run cannot be judged.
+void hang_up_when_waiting(const started& s, std::string& waiting_for, std::string& skipped) {
+    // Read only now that the program itself runs, since exec can make a
+    // process unreadable (a program that is not dumpable).
+    const std::string syscall_file = "/proc/" + std::to_string(s.pid) + "/syscall";
+    std::string seen;
+    int error = 0;
+    std::string why;
+    const std::string& blocked_in_read = read_of_stdin(why);
+    if (blocked_in_read.empty() || !read_line(syscall_file, seen, error)) {
+        if (why.empty()) {
+            why = syscall_file + ": " + std::strerror(error);
+        }
+        if (!poll_until([&] { return has_exited(s.pid); }, blind_wait_microseconds)) {
+            kill(s.pid, SIGKILL);
+            skipped = "cannot tell when the program waits on its terminal: " + why;
+        }
+    } else {
+        for (;;) {
+            std::string now;
+            const bool readable = read_line(syscall_file, now, error);
+            // What a process shows once it has ended says nothing of how it ran.
+            if (has_exited(s.pid)) {
+                break;
+            }
+            seen = readable ? now : "unreadable: " + std::string(std::strerror(error));
+            if (seen.compare(0, blocked_in_read.size(), blocked_in_read) == 0 &&
+                unread(s.in) == 0) {
+                break;
+            }
+            usleep(poll_microseconds);
+        }
+        waiting_for = "the program to block in a read of its terminal with every typed byte "
+                      "taken, to hang up; last seen while it ran, in " +
+                      syscall_file + ": " + testing::PrintToString(seen) +
+                      " (a read of standard "
+                      "input begins " +
+                      testing::PrintToString(blocked_in_read) + "), " +
+                      std::to_string(unread(s.in)) + " bytes unread";
+    }
+    close(s.terminal);
+}
+
+// Waits for the program and collects what it wrote and how it ended.
+run_result finish(const std::string& path, const started& s, const standard_input& input,
+                  const run_limits& limits, const std::string& waiting_for = "the program to exit",
+                  std::string skipped = {}) {
+    if (s.in >= 0) {
+        close(s.in);
+    }
     int status = 0;
     rusage usage{};
-    while (wait4(pid, &status, 0, &usage) < 0) {
+    while (wait4(s.pid, &status, 0, &usage) < 0) {
         if (errno != EINTR) {
             fail("wait4");
         }
     }
-    if (got != 0) {
-        errno = exec_error;
-        fail("cannot run " + path);
-    }
+    run_result result;
+    result.skipped = std::move(skipped);
     if (limits.stdout_path == nullptr) {
-        result.out = contents(out);
+        result.out = contents(s.out);
     }
-    result.err = contents(err);
-    close(out);
-    close(err);
+    result.err = contents(s.err);
+    close(s.out);
+    close(s.err);
     result.peak_kib = usage.ru_maxrss;
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
@@ -354,9 +526,97 @@ run_result run_program(const std::string& path, const standard_input& input,
     return result;
 }
 
+// The verdict on one run; says whether it passed.
+bool judge(const run_result& r, const std::string& shown, const std::string& out, int status) {
+    EXPECT_EQ(r.out, out) << shown;
+    EXPECT_EQ(r.err, "") << shown;
+    EXPECT_EQ(r.status, status) << shown;
+    return r.out == out && r.err.empty() && r.status == status;
+}
+
+void expect_run(const std::string& path, const standard_input& input, const std::string& out,
+                int status, const run_limits& limits = {}) {
+    const run_result r = run_program(path, input, limits);
+    if (!r.skipped.empty()) {
+        GTEST_SKIP() << r.skipped;
+    }
+    judge(r, describe(input), out, status);
+}
+
+} // namespace
+
+run_result run_program(const std::string& path, const standard_input& input,
+                       const run_limits& limits) {
+    if (input.from == standard_input::kind::closed && emulator.empty()) {
+        const std::string entry = opens_the_program_on_stdin(path);
+        if (!entry.empty()) {
+            run_result result;
+            result.skipped = "the kernel runs the program through " + entry +
+                             ", whose flags hand the interpreter the program's own file as "
+                             "the lowest free descriptor: with standard input closed, the "
+                             "program would read itself";
+            return result;
+        }
+    }
+    const started s = launch(path, input, limits);
+    std::string waiting_for = "the program to exit";
+    std::string skipped;
+    if (s.terminal >= 0) {
+        hang_up_when_waiting(s, waiting_for, skipped);
+    }
+    return finish(path, s, input, limits, waiting_for, skipped);
+}
+
 void expect_output(const std::string& path, const standard_input& input, const std::string& out,
                    const run_limits& limits) {
     expect_run(path, input, out, 0, limits);
+}
+
+void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
+                    const run_limits& limits) {
+    constexpr std::size_t failures_to_stop_at = 10;
+    const std::size_t at_once =
+        static_cast<std::size_t>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    std::deque<std::pair<std::size_t, started>> running;
+    std::size_t next = 0;
+    std::size_t failed = 0;
+    try {
+        while (!running.empty() || (next < runs.size() && failed < failures_to_stop_at)) {
+            if (next < runs.size() && failed < failures_to_stop_at && running.size() < at_once) {
+                if (runs[next].input.from == standard_input::kind::hung_up_terminal) {
+                    throw std::invalid_argument("a terminal run cannot share the harness's time");
+                }
+                running.emplace_back(next, launch(path, runs[next].input, limits));
+                ++next;
+                continue;
+            }
+            const auto [i, s] = running.front();
+            running.pop_front();
+            const expected_run& run = runs[i];
+            const run_result r = finish(path, s, run.input, limits);
+            const std::string shown =
+                (run.name.empty() ? "" : run.name + "; ") + describe(run.input);
+            if (!judge(r, shown, run.out, 0)) {
+                ++failed;
+            }
+        }
+    } catch (...) {
+        for (const auto& [i, s] : running) {
+            kill(s.pid, SIGKILL);
+            while (waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            for (const int fd : {s.in, s.out, s.err}) {
+                if (fd >= 0) {
+                    close(fd);
+                }
+            }
+        }
+        throw;
+    }
+    if (next < runs.size()) {
+        ADD_FAILURE() << "stopped after " << failed << " failing runs; " << runs.size() - next
+                      << " of " << runs.size() << " were not run";
+    }
 }
 
 void expect_status_on_full_disk(const std::string& path, const std::string& input, int status) {

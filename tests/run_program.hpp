@@ -3,6 +3,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 // Where a program's standard input comes from.
 struct standard_input {
@@ -35,7 +36,8 @@ struct run_result {
     std::string skipped;
 };
 
-// Runs the program at path and collects what it writes. A program that runs
+// Runs the program at path, through the emulator of a cross build if there
+// is one, and collects what it writes. A program that runs
 // for more than 30 s, or for longer than limits.cpu_seconds of processor
 // time, is killed and the test ends with a failure that says what the
 // harness was waiting for, so that a hang shows in seconds rather than at
@@ -50,6 +52,18 @@ run_result run_program(const std::string& path, const standard_input& input,
 // judged skips the test with its reason.
 void expect_output(const std::string& path, const standard_input& input, const std::string& out,
                    const run_limits& limits = {});
+
+struct expected_run {
+    std::string name;     // shown with a failure, if not empty
+    standard_input input; // bytes, a path or closed; never a terminal
+    std::string out;
+};
+
+// The same for each of runs, several at a time, since they are independent
+// and a program started under an emulator takes a while to start. Once ten
+// have failed, the rest are not started, and a failure says how many.
+void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
+                    const run_limits& limits = {});
 
 // Expects the program, with standard output on /dev/full, to exit with status
 // and to write nothing on standard error.

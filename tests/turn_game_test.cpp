@@ -94,10 +94,16 @@ const game_case small_games[] = {
     {"1 2147483648", "Second\n"}, // held at 2147483647: 2147483645 turns
 };
 
-TEST(TurnGame, Cases) {
-    for (const game_case& c : small_games) {
-        expect_output(program, c.input, c.answer);
+template <std::size_t n> std::vector<expected_run> runs_of(const game_case (&cases)[n]) {
+    std::vector<expected_run> runs;
+    for (const game_case& c : cases) {
+        runs.push_back({"", c.input, c.answer});
     }
+    return runs;
+}
+
+TEST(TurnGame, Cases) {
+    expect_outputs(program, runs_of(small_games));
 }
 
 // The reference itself must give the known answers, or the comparison below
@@ -168,13 +174,12 @@ std::string malformed(std::mt19937& random) {
 
 TEST(TurnGame, AgreesWithPlayingTheTurns) {
     std::mt19937 random(20261220);
+    std::vector<expected_run> runs;
     for (int i = 0; i < 3000; ++i) {
         const std::string input = i % 2 == 0 ? well_formed(random) : malformed(random);
-        expect_output(program, input, reference(input));
-        if (testing::Test::HasFailure()) {
-            break;
-        }
+        runs.push_back({"", input, reference(input)});
     }
+    expect_outputs(program, runs);
 }
 
 // Too long to play turn by turn; each answer follows from the parity of the
@@ -215,9 +220,7 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
     };
     run_limits one_second;
     one_second.cpu_seconds = 1;
-    for (const game_case& c : cases) {
-        expect_output(program, c.input, c.answer, one_second);
-    }
+    expect_outputs(program, runs_of(cases), one_second);
 }
 
 TEST(TurnGame, LostAnswerIsAFailure) {
