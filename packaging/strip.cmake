@@ -1,0 +1,10 @@
+# SPDX-License-Identifier: MIT
+# Run by cpack on the staged files: strips the programs as Debian's dh_strip
+# does, leaving no .comment or .note section.
+file(GLOB_RECURSE staged "${CPACK_TEMPORARY_DIRECTORY}/*")
+foreach(file IN LISTS staged)
+  if(file MATCHES "/bin/[^/]+$")
+    execute_process(COMMAND "${package_strip}" --remove-section=.comment --remove-section=.note
+      "${file}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
+endforeach()
