@@ -174,10 +174,15 @@ std::string probe_read_of_stdin(std::string& why) {
     std::string line;
     int error = 0;
     bool readable = true;
+    std::size_t number_end = 0;
+    // A number (-1 is no call at all), then descriptor 0.
     const bool blocked = poll_until(
         [&] {
             readable = read_line(file, line, error);
-            return !readable || line.find(" 0x0 ") != std::string::npos;
+            number_end = line.find(' ');
+            return !readable ||
+                   (number_end != 0 && number_end != std::string::npos &&
+                    line.compare(0, 1, "-") != 0 && line.compare(number_end, 5, " 0x0 ") == 0);
         },
         blind_wait_microseconds);
     kill(pid, SIGKILL);
@@ -188,9 +193,7 @@ std::string probe_read_of_stdin(std::string& why) {
         why = file + ": " + std::strerror(error);
         return "";
     }
-    const std::size_t number_end = line.find(' ');
-    if (!blocked || number_end == 0 || number_end == std::string::npos ||
-        line.compare(number_end, 5, " 0x0 ") != 0 || line.compare(0, 2, "-1") == 0) {
+    if (!blocked) {
         why = file + " did not show a process blocked in a read of its standard input; it read " +
               testing::PrintToString(line);
         return "";
@@ -474,8 +477,7 @@ void hang_up_when_waiting(const started& s, std::string& waiting_for, std::strin
         waiting_for = "the program to block in a read of its terminal with every typed byte "
                       "taken, to hang up; last seen while it ran, in " +
                       syscall_file + ": " + testing::PrintToString(seen) +
-                      " (a read of standard "
-                      "input begins " +
+                      " (a read of standard input begins " +
                       testing::PrintToString(blocked_in_read) + "), " +
                       std::to_string(unread(s.in)) + " bytes unread";
     }
