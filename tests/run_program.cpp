@@ -124,6 +124,12 @@ bool has_exited(pid_t pid) {
     return info.si_pid == pid;
 }
 
+// Waits for a child whose end the harness does not judge.
+void reap(pid_t pid) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
 // Bytes typed on the terminal that no read has taken yet. In canonical mode
 // only whole lines count, hence the line end that typed text must have.
 int unread(int terminal) {
@@ -187,8 +193,7 @@ std::string probe_read_of_stdin(std::string& why) {
         blind_wait_microseconds);
     kill(pid, SIGKILL);
     close(empty[1]);
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    reap(pid);
     if (!readable) {
         why = file + ": " + std::strerror(error);
         return "";
@@ -224,22 +229,14 @@ std::string describe(const standard_input& input) {
     return "";
 }
 
-// Whether s, written as binfmt_misc writes a magic or a mask, is hex digits
-// in pairs; their bytes go to bytes.
-bool hex_bytes(const std::string& s, std::string& bytes) {
-    if (s.size() % 2 != 0) {
-        return false;
+// The bytes of a magic or a mask, which binfmt_misc shows as hex digits in
+// pairs.
+std::string hex_bytes(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoul(hex.substr(i, 2), nullptr, 16));
     }
-    bytes.clear();
-    for (std::size_t i = 0; i < s.size(); i += 2) {
-        std::size_t used = 0;
-        const unsigned long byte = std::stoul(s.substr(i, 2), &used, 16);
-        if (used != 2) {
-            return false;
-        }
-        bytes += static_cast<char>(byte);
-    }
-    return true;
+    return bytes;
 }
 
 // A foreign program that the kernel hands to an interpreter through an
@@ -275,10 +272,10 @@ std::string opens_the_program_on_stdin(const std::string& path) {
                 opens = value.find_first_of("OC") != std::string::npos;
             } else if (word == "offset") {
                 offset = std::stoul(value);
-            } else if (word == "magic" && !hex_bytes(value, magic)) {
-                magic.clear();
-            } else if (word == "mask" && !hex_bytes(value, mask)) {
-                mask.clear();
+            } else if (word == "magic") {
+                magic = hex_bytes(value);
+            } else if (word == "mask") {
+                mask = hex_bytes(value);
             }
         }
         if (!enabled || !opens || magic.empty() || offset + magic.size() > head.size()) {
@@ -347,6 +344,17 @@ struct started {
     int out = -1;
     int err = -1;
 };
+
+// Kills a started program that will not be judged, and closes its files.
+void abandon(const started& s) {
+    kill(s.pid, SIGKILL);
+    reap(s.pid);
+    for (const int fd : {s.in, s.terminal, s.out, s.err}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
 
 // The descriptor to give the program as standard input, -1 for none.
 int open_input(const standard_input& input, int& terminal) {
@@ -425,13 +433,7 @@ started launch(const std::string& path, const standard_input& input, const run_l
     }
     close(report[0]);
     if (got != 0) {
-        while (waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        for (const int fd : {s.in, s.terminal, s.out, s.err}) {
-            if (fd >= 0) {
-                close(fd);
-            }
-        }
+        abandon(s);
         errno = exec_error;
         fail("cannot run " + words.front());
     }
@@ -576,6 +578,11 @@ void expect_output(const std::string& path, const standard_input& input, const s
 
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
                     const run_limits& limits) {
+    for (const expected_run& run : runs) {
+        if (run.input.from == standard_input::kind::hung_up_terminal) {
+            throw std::invalid_argument("a terminal run cannot share the harness's time");
+        }
+    }
     constexpr std::size_t failures_to_stop_at = 10;
     const std::size_t at_once =
         static_cast<std::size_t>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
@@ -583,35 +590,28 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
     std::size_t next = 0;
     std::size_t failed = 0;
     try {
-        while (!running.empty() || (next < runs.size() && failed < failures_to_stop_at)) {
-            if (next < runs.size() && failed < failures_to_stop_at && running.size() < at_once) {
-                if (runs[next].input.from == standard_input::kind::hung_up_terminal) {
-                    throw std::invalid_argument("a terminal run cannot share the harness's time");
-                }
+        for (;;) {
+            const bool more = next < runs.size() && failed < failures_to_stop_at;
+            if (more && running.size() < at_once) {
                 running.emplace_back(next, launch(path, runs[next].input, limits));
                 ++next;
-                continue;
-            }
-            const auto [i, s] = running.front();
-            running.pop_front();
-            const expected_run& run = runs[i];
-            const run_result r = finish(path, s, run.input, limits);
-            const std::string shown =
-                (run.name.empty() ? "" : run.name + "; ") + describe(run.input);
-            if (!judge(r, shown, run.out, 0)) {
-                ++failed;
+            } else if (running.empty()) {
+                break;
+            } else {
+                const auto [i, s] = running.front();
+                running.pop_front();
+                const expected_run& run = runs[i];
+                const run_result r = finish(path, s, run.input, limits);
+                const std::string shown =
+                    (run.name.empty() ? "" : run.name + "; ") + describe(run.input);
+                if (!judge(r, shown, run.out, 0)) {
+                    ++failed;
+                }
             }
         }
     } catch (...) {
         for (const auto& [i, s] : running) {
-            kill(s.pid, SIGKILL);
-            while (waitpid(s.pid, nullptr, 0) < 0 && errno == EINTR) {
-            }
-            for (const int fd : {s.in, s.out, s.err}) {
-                if (fd >= 0) {
-                    close(fd);
-                }
-            }
+            abandon(s);
         }
         throw;
     }

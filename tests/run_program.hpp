@@ -37,13 +37,13 @@ struct run_result {
 };
 
 // Runs the program at path, through the emulator of a cross build if there
-// is one, and collects what it writes. A program that runs
-// for more than 30 s, or for longer than limits.cpu_seconds of processor
-// time, is killed and the test ends with a failure that says what the
-// harness was waiting for, so that a hang shows in seconds rather than at
-// the test harness's timeout. When the system does not show whether the
-// program waits on its terminal, a program that has not answered within 2 s
-// is killed and skipped says why.
+// is one, and collects what it writes. A program that runs for more than
+// 30 s, or for longer than limits.cpu_seconds of processor time, is killed
+// and the test ends with a failure that says what the harness was waiting
+// for, so that a hang shows in seconds rather than at the test harness's
+// timeout. When the system does not show whether the program waits on its
+// terminal, a program that has not answered within 2 s is killed and
+// skipped says why.
 run_result run_program(const std::string& path, const standard_input& input,
                        const run_limits& limits = {});
 
