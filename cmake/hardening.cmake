@@ -1,0 +1,65 @@
+# SPDX-License-Identifier: MIT
+# Hardening as the OpenSSF Compiler Options Hardening Guide for C and C++
+# recommends, at the level Fedora and Ubuntu build with. A flag is added only
+# where the compiler or linker takes it, and only where the builder's own
+# flags (CXXFLAGS, LDFLAGS) say nothing of that setting: theirs win.
+include(CheckCXXCompilerFlag)
+include(CheckLinkerFlag)
+include(CheckPIESupported)
+set(CMAKE_REQUIRED_QUIET ON)
+set(hardening_not_taken)
+
+function(harden kind flag decided_by)
+  string(MAKE_C_IDENTIFIER "harden${flag}" accepted)
+  if(kind STREQUAL "compile")
+    if(CMAKE_CXX_FLAGS MATCHES "${decided_by}")
+      return()
+    endif()
+    check_cxx_compiler_flag(${flag} ${accepted})
+    if(${accepted})
+      add_compile_options(${flag})
+    endif()
+  else()
+    if(CMAKE_EXE_LINKER_FLAGS MATCHES "${decided_by}")
+      return()
+    endif()
+    check_linker_flag(CXX ${flag} ${accepted})
+    if(${accepted})
+      add_link_options(${flag})
+    endif()
+  endif()
+  if(NOT ${accepted})
+    set(hardening_not_taken ${hardening_not_taken} ${flag} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Fortification needs the optimiser, so Debug builds go without it; -U
+# first, in case the compiler already sets another level.
+if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
+  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
+endif()
+harden(compile -D_GLIBCXX_ASSERTIONS "_GLIBCXX_ASSERTIONS")
+harden(compile -fstack-protector-strong "-f(no-)?stack-protector")
+harden(compile -fstack-clash-protection "-f(no-)?stack-clash-protection")
+harden(compile -fstrict-flex-arrays=3 "-f(no-)?strict-flex-arrays")
+# Control-flow protection is per architecture. Debian 12's glibc start files
+# carry no CET note, so there the linked programs are not marked for IBT or
+# SHSTK although their own code is compiled for them.
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64|i.86)$")
+  harden(compile -fcf-protection=full "-f(no-)?cf-protection")
+elseif(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64)$")
+  harden(compile -mbranch-protection=standard "-mbranch-protection")
+endif()
+harden(link -Wl,-z,noexecstack "execstack")
+harden(link -Wl,-z,relro "relro")
+harden(link -Wl,-z,now "-z,?(now|lazy)")
+harden(link -Wl,--as-needed "as-needed")
+harden(link -Wl,--no-copy-dt-needed-entries "copy-dt-needed-entries")
+harden(link -Wl,-z,nodlopen "dlopen")
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+check_pie_supported()
+
+if(hardening_not_taken)
+  list(JOIN hardening_not_taken " " hardening_not_taken)
+  message(STATUS "Hardening flags this toolchain does not take: ${hardening_not_taken}")
+endif()

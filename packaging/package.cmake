@@ -1,0 +1,30 @@
+# SPDX-License-Identifier: MIT
+# cpack, or the package preset, makes a Debian package and a .tar.gz of what
+# cmake --install installs. The package's date, its architecture and the
+# tools it needs are settled when cpack runs, in cpack_options.cmake.in.
+set(PACKAGE_MAINTAINER "${package_name} maintainers <maintainers@users.noreply.c-seed-2bec6f0e.example>"
+  CACHE STRING "Maintainer line of the Debian package")
+set(CPACK_PACKAGE_NAME ${package_name})
+set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Lines of the long description are kept short for dpkg; CPack indents them.
+set(CPACK_PACKAGE_DESCRIPTION [=[
+dice_face reads a drawing of one face of a six-sided die, three rows of
+pips (o) and empty cells (:), and prints the value of the face, or unknown.
+turn_game reads a count and that many integers, judges a game of turns
+played on them, and prints First or Second. Both read standard input, write
+one line, and exit 1 when the input cannot be read or the answer cannot be
+written.]=])
+set(CPACK_GENERATOR DEB TGZ)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_STRIP_FILES OFF) # strip.cmake strips as Debian does
+set(package_strip "${CMAKE_STRIP}")
+set(package_changelog "${CMAKE_CURRENT_LIST_DIR}/changelog")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake.in cpack_options.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_options.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/canonical.cmake)
+include(CPack)
