@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run_program.hpp"
+#include "harness.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,7 @@ TEST(DiceFace, Reading) {
         {"row of four characters", "o:o\n:o::\no:o\n", "unknown\n"},
         {"row of four, then a row that fits", "o:oo\n:o:\no:o\n", "unknown\n"},
         {"first two rows run together", "o:o:o:\no:o\n", "unknown\n"},
+        {"second and third rows run together", "o:o\n:o:o:o\n", "unknown\n"},
         {"token far longer than a row", long_token + "\n:o:\no:o\n", "unknown\n"},
         {"long token whose tail looks like rows", "o:o" + std::string(":o:o:o") + "\n",
          "unknown\n"},

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "run_program.hpp"
+#include "harness.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+// What a cross build's emulator, or the kernel's binfmt_misc, means for a
+// run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// The emulator that a cross build runs its programs with, one word each,
+// or nothing.
+extern const std::vector<std::string> emulator;
+
+// Why the program at path cannot be run with standard input closed on this
+// system, or empty if it can.
+std::string why_closed_input_cannot_be_run(const std::string& path);
+
+} // namespace harness
