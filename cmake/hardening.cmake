@@ -6,10 +6,10 @@
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
-set(CMAKE_REQUIRED_QUIET ON)
 set(hardening_not_taken)
 
 function(harden kind flag decided_by)
+  set(CMAKE_REQUIRED_QUIET ON) # one line below names the flags not taken
   string(MAKE_C_IDENTIFIER "harden${flag}" accepted)
   if(kind STREQUAL "compile")
     if(CMAKE_CXX_FLAGS MATCHES "${decided_by}")

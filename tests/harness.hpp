@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// What the tests call: run a built program on a given standard input, and
+// expect what it writes and how it exits.
 #pragma once
 
 #include <string>

@@ -163,7 +163,6 @@ bool has_exited(pid_t pid) {
     return info.si_pid == pid;
 }
 
-// Waits for a child whose end the harness does not judge.
 void reap(pid_t pid) {
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
@@ -183,7 +182,6 @@ std::string describe(const standard_input& input) {
     return "";
 }
 
-// Kills a started program that will not be judged, and closes its files.
 void abandon(const started& s) {
     kill(s.pid, SIGKILL);
     reap(s.pid);
@@ -240,7 +238,6 @@ started launch(const std::string& path, const standard_input& input, const run_l
     return s;
 }
 
-// Waits for the program and collects what it wrote and how it ended.
 run_result finish(const std::string& path, const started& s, const standard_input& input,
                   const run_limits& limits, const std::string& waiting_for, std::string skipped) {
     if (s.in >= 0) {
