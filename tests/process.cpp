@@ -284,8 +284,8 @@ run_result finish(const std::string& path, const started& s, const standard_inpu
 
 run_result run_program(const std::string& path, const standard_input& input,
                        const run_limits& limits) {
-    run_result result;
     if (input.from == standard_input::kind::closed) {
+        run_result result;
         result.skipped = harness::why_closed_input_cannot_be_run(path);
         if (!result.skipped.empty()) {
             return result;
@@ -293,8 +293,9 @@ run_result run_program(const std::string& path, const standard_input& input,
     }
     const harness::started s = harness::launch(path, input, limits);
     std::string waiting_for = "the program to exit";
+    std::string skipped;
     if (s.terminal >= 0) {
-        harness::hang_up_when_waiting(s, waiting_for, result.skipped);
+        harness::hang_up_when_waiting(s, waiting_for, skipped);
     }
-    return harness::finish(path, s, input, limits, waiting_for, result.skipped);
+    return harness::finish(path, s, input, limits, waiting_for, skipped);
 }
