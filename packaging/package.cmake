@@ -22,6 +22,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_STRIP_FILES OFF) # strip.cmake strips as Debian does
 set(package_strip "${CMAKE_STRIP}")
+set(package_target "${CMAKE_LIBRARY_ARCHITECTURE}") # the programs' multiarch tuple
 set(package_changelog "${CMAKE_CURRENT_LIST_DIR}/changelog")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake.in cpack_options.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_options.cmake)
