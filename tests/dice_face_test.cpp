@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "harness.hpp"
+#include "owners.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <fstream>
 #include <map>
 #include <string>
@@ -12,7 +12,7 @@
 
 namespace {
 
-const std::string program = PROGRAM_PATH;
+const std::string program = program_under_test(PROGRAM_PATH);
 
 using drawing = std::array<std::string, 3>;
 
@@ -32,7 +32,9 @@ TEST(DiceFace, EveryDrawingOfNineCells) {
             rows[cell / 3] += (bits >> cell & 1U) != 0 ? 'o' : ':';
         }
         const auto found = known.find(rows);
-        matches += found != known.end();
+        if (found != known.end()) {
+            ++matches;
+        }
         runs.push_back({"", rows[0] + "\n" + rows[1] + "\n" + rows[2] + "\n",
                         found == known.end() ? "unknown\n" : found->second});
     }
@@ -82,8 +84,12 @@ TEST(DiceFace, LostAnswerIsAFailure) {
     }
 }
 
-TEST(DiceFace, UnreadableInputIsAFailure) {
-    expect_read_failures(program);
+TEST(DiceFace, DirectoryAsInputIsAFailure) {
+    expect_read_failure(program, input_file{"/"});
+}
+
+TEST(DiceFace, ClosedInputIsAFailure) {
+    expect_read_failure(program, closed_input{});
 }
 
 TEST(DiceFace, HungUpTerminalIsAFailure) {
@@ -96,18 +102,17 @@ TEST(DiceFace, HungUpTerminalIsAFailure) {
 // pieces so that the harness's own memory, which a forked child starts
 // with, stays the same for both runs.
 TEST(DiceFace, MemoryStaysFlatOnALongToken) {
-    const std::string path = testing::TempDir() + "dice_face_long_token";
+    const harness::temporary_file file("dice_face_long_token");
     {
-        std::ofstream file(path, std::ios::binary);
-        const std::string piece(1 << 20, 'o');
+        std::ofstream token(file.path(), std::ios::binary);
+        const std::string piece(std::size_t{1} << 20U, 'o');
         for (int i = 0; i < 32; ++i) {
-            file << piece;
+            token << piece;
         }
-        ASSERT_TRUE(file.flush()) << path;
+        ASSERT_TRUE(token.flush()) << file.path();
     }
     const run_result plain = run_program(program, ":::\n:o:\n:::\n");
-    const run_result long_token = run_program(program, {standard_input::kind::path, path});
-    std::remove(path.c_str());
+    const run_result long_token = run_program(program, input_file{file.path()});
     EXPECT_EQ(plain.out, "1\n");
     EXPECT_EQ(long_token.out, "unknown\n");
     EXPECT_EQ(long_token.err, "");
@@ -120,7 +125,7 @@ TEST(DiceFace, MemoryStaysFlatOnALongToken) {
 // The answer must not wait for the end of input, which a terminal never sends
 // on its own.
 TEST(DiceFace, AnswersOnceTheThirdRowIsTyped) {
-    expect_output(program, {standard_input::kind::hung_up_terminal, ":::\n:o:\n:::\n"}, "1\n");
+    expect_output(program, typed_on_terminal{":::\n:o:\n:::\n"}, "1\n");
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // run.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,8 +13,11 @@ namespace harness {
 // or nothing.
 extern const std::vector<std::string> emulator;
 
+// The words that run the program at path: the emulator's, then path.
+std::vector<std::string> command_for(const std::string& path);
+
 // Why the program at path cannot be run with standard input closed on this
-// system, or empty if it can.
-std::string why_closed_input_cannot_be_run(const std::string& path);
+// system, if it cannot.
+std::optional<std::string> why_closed_input_cannot_be_run(const std::string& path);
 
 } // namespace harness

@@ -2,34 +2,61 @@
 // The expectations the tests call.
 #include "harness.hpp"
 
+#include "emulation.hpp"
 #include "process.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
+#include <sched.h>
 #include <stdexcept>
+#include <string_view>
 #include <utility>
+
 namespace {
 
 // The verdict on one run; says whether it passed.
-bool judge(const run_result& r, const std::string& shown, const std::string& out, int status) {
+bool judge(const run_result& r, const std::string& out, int status, const std::string& shown) {
     EXPECT_EQ(r.out, out) << shown;
     EXPECT_EQ(r.err, "") << shown;
     EXPECT_EQ(r.status, status) << shown;
     return r.out == out && r.err.empty() && r.status == status;
 }
 
-void expect_run(const std::string& path, const standard_input& input, const std::string& out,
-                int status, const run_limits& limits = {}) {
-    const run_result r = run_program(path, input, limits);
-    if (!r.skipped.empty()) {
-        GTEST_SKIP() << r.skipped;
+// A run that cannot be judged here skips its test, unless skips are not
+// expected, as in CI, where coverage must not go missing without a word.
+void skip(const std::string& why) {
+    const char* const fail_on_skip = std::getenv("FAIL_ON_SKIP");
+    if (fail_on_skip != nullptr && std::string_view(fail_on_skip) == "1") {
+        ADD_FAILURE() << "would skip, and FAIL_ON_SKIP=1: " << why;
+    } else {
+        GTEST_SKIP() << why;
     }
-    judge(r, harness::describe(input), out, status);
+}
+
+// As many programs at once as there are processors this test may run on.
+std::size_t processors_allowed() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) {
+        return 1;
+    }
+    return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
 }
 
 } // namespace
+
+void expect_run(const std::string& path, const standard_input& input, const std::string& out,
+                int status, const run_limits& limits) {
+    const run_result r = run_program(path, input, limits);
+    if (r.skipped) {
+        skip(*r.skipped);
+        return;
+    }
+    judge(r, out, status, harness::describe(input));
+}
 
 void expect_output(const std::string& path, const standard_input& input, const std::string& out,
                    const run_limits& limits) {
@@ -39,41 +66,36 @@ void expect_output(const std::string& path, const standard_input& input, const s
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
                     const run_limits& limits) {
     for (const expected_run& run : runs) {
-        if (run.input.from == standard_input::kind::hung_up_terminal) {
-            throw std::invalid_argument("a terminal run cannot share the harness's time");
+        if (std::holds_alternative<typed_on_terminal>(run.input) ||
+            std::holds_alternative<closed_input>(run.input)) {
+            throw std::invalid_argument("a run of many holds no terminal and no closed input");
         }
     }
     constexpr std::size_t failures_to_stop_at = 10;
-    const std::size_t at_once =
-        static_cast<std::size_t>(std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)));
+    const std::size_t at_once = processors_allowed();
+    const std::vector<std::string> argv = harness::command_for(path);
+    // Programs still running when this ends, by a throw too, are killed by
+    // their owners here.
     std::deque<std::pair<std::size_t, harness::started>> running;
     std::size_t next = 0;
     std::size_t failed = 0;
-    try {
-        for (;;) {
-            const bool more = next < runs.size() && failed < failures_to_stop_at;
-            if (more && running.size() < at_once) {
-                running.emplace_back(next, harness::launch(path, runs[next].input, limits));
-                ++next;
-            } else if (running.empty()) {
-                break;
-            } else {
-                const auto [i, s] = running.front();
-                running.pop_front();
-                const expected_run& run = runs[i];
-                const run_result r = harness::finish(path, s, run.input, limits);
-                const std::string shown =
-                    (run.name.empty() ? "" : run.name + "; ") + harness::describe(run.input);
-                if (!judge(r, shown, run.out, 0)) {
-                    ++failed;
-                }
+    for (;;) {
+        const bool more = next < runs.size() && failed < failures_to_stop_at;
+        if (more && running.size() < at_once) {
+            running.emplace_back(next, harness::launch(argv, runs[next].input, limits));
+            ++next;
+        } else if (running.empty()) {
+            break;
+        } else {
+            const expected_run& run = runs[running.front().first];
+            const run_result r = harness::finish(running.front().second, path, run.input, limits);
+            running.pop_front();
+            const std::string shown =
+                (run.name.empty() ? "" : run.name + "; ") + harness::describe(run.input);
+            if (!judge(r, run.out, 0, shown)) {
+                ++failed;
             }
         }
-    } catch (...) {
-        for (const auto& [i, s] : running) {
-            harness::abandon(s);
-        }
-        throw;
     }
     if (next < runs.size()) {
         ADD_FAILURE() << "stopped after " << failed << " failing runs; " << runs.size() - next
@@ -83,18 +105,14 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
 
 void expect_status_on_full_disk(const std::string& path, const std::string& input, int status) {
     run_limits limits;
-    limits.stdout_path = "/dev/full";
+    limits.out = standard_output::full_disk;
     expect_run(path, input, "", status, limits);
 }
 
-void expect_read_failures(const std::string& path) {
-    using kind = standard_input::kind;
-    for (const standard_input& input :
-         {standard_input(kind::path, "/"), standard_input(kind::closed, "")}) {
-        expect_run(path, input, "", 1);
-    }
+void expect_read_failure(const std::string& path, const standard_input& input) {
+    expect_run(path, input, "", 1);
 }
 
 void expect_hang_up_failure(const std::string& path, const std::string& typed) {
-    expect_run(path, {standard_input::kind::hung_up_terminal, typed}, "", 1);
+    expect_run(path, typed_on_terminal{typed}, "", 1);
 }

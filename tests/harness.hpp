@@ -1,32 +1,40 @@
 // SPDX-License-Identifier: MIT
-// What the tests call: run a built program on a given standard input, and
-// expect what it writes and how it exits.
+// What the tests call: run a program on a given standard input, and expect
+// what it writes and how it exits.
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
-#include <utility>
+#include <variant>
 #include <vector>
 
-// Where a program's standard input comes from.
-struct standard_input {
-    enum class kind {
-        bytes,           // text is the whole input, as a file
-        path,            // text names a file to open, such as a directory
-        closed,          // no standard input at all
-        hung_up_terminal // text, which must end in a line end, is typed on a
-                         // terminal that hangs up once the program waits for more
-    };
-    kind from;
+// Where a program's standard input comes from. A plain string is the whole
+// input, given as a file.
+struct input_file {
+    std::string path; // opened for reading; a directory, for example
+};
+struct closed_input {}; // no standard input at all
+// Text, which must end in a line end, typed on a terminal that hangs up once
+// the program waits for more. The terminal is no process's controlling
+// terminal, unless controlling is set: the program then leads a session of
+// its own, whose controlling terminal it is.
+struct typed_on_terminal {
     std::string text;
+    bool controlling = false;
+};
+using standard_input = std::variant<std::string, input_file, closed_input, typed_on_terminal>;
 
-    standard_input(std::string bytes) : from(kind::bytes), text(std::move(bytes)) {}
-    standard_input(const char* bytes) : standard_input(std::string(bytes)) {}
-    standard_input(kind source, std::string what) : from(source), text(std::move(what)) {}
+// Where a program's standard output goes.
+enum class standard_output {
+    collected,    // a file whose contents the result holds
+    full_disk,    // /dev/full
+    widowed_pipe, // a pipe whose reader has gone
 };
 
 struct run_limits {
-    const char* stdout_path = nullptr; // standard output to this file, out left empty
-    unsigned cpu_seconds = 0;          // processor time allowed, 0 for no limit
+    standard_output out = standard_output::collected;
+    std::chrono::seconds cpu_time{0}; // processor time allowed, 0 for no limit
 };
 
 struct run_result {
@@ -34,30 +42,43 @@ struct run_result {
     std::string out;
     std::string err;
     long peak_kib = 0; // peak resident memory
-    // Why the run could not be judged on this system, or empty.
-    std::string skipped;
+    // Why the run could not be judged on this system.
+    std::optional<std::string> skipped;
 };
+
+// The program that the tests run: the one of that name in the folder that
+// PROGRAMS_DIR names, if it is set, else the one built at built_path.
+std::string program_under_test(const std::string& built_path);
 
 // Runs the program at path, through the emulator of a cross build if there
 // is one, and collects what it writes. A program that runs for more than
-// 30 s, or for longer than limits.cpu_seconds of processor time, is killed
-// and the test ends with a failure that says what the harness was waiting
-// for, so that a hang shows in seconds rather than at the test harness's
-// timeout. When the system does not show whether the program waits on its
-// terminal, a program that has not answered within 2 s is killed and
-// skipped says why.
+// 30 s, or for longer than limits.cpu_time of processor time, is killed and
+// the test ends with a failure that says what the harness was waiting for,
+// so that a hang shows in seconds rather than at the test harness's timeout.
+// When the system does not show whether the program waits on its terminal,
+// a program that has not answered within 2 s is killed and the result says
+// why it is skipped.
 run_result run_program(const std::string& path, const standard_input& input,
                        const run_limits& limits = {});
 
+// The same for a command of this system, which never runs through the
+// emulator: argv[0] is looked up in PATH.
+run_result run_native(const std::vector<std::string>& argv, const standard_input& input);
+
 // Expects the program to print exactly out on input, nothing on standard
-// error, and to exit 0. A failure shows the input; a run that cannot be
-// judged skips the test with its reason.
+// error, and to exit with status. A failure shows the input. A run that
+// cannot be judged skips the test with its reason; with FAIL_ON_SKIP=1 in
+// the environment it fails instead.
+void expect_run(const std::string& path, const standard_input& input, const std::string& out,
+                int status, const run_limits& limits = {});
+
+// The same with status 0.
 void expect_output(const std::string& path, const standard_input& input, const std::string& out,
                    const run_limits& limits = {});
 
 struct expected_run {
     std::string name;     // shown with a failure, if not empty
-    standard_input input; // bytes, a path or closed; never a terminal
+    standard_input input; // bytes or a file
     std::string out;
 };
 
@@ -71,10 +92,10 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
 // and to write nothing on standard error.
 void expect_status_on_full_disk(const std::string& path, const std::string& input, int status);
 
-// Expects the program to exit 1 and to write nothing at all when its input
-// cannot be read: standard input a directory, and standard input closed.
-void expect_read_failures(const std::string& path);
+// Expects the program to exit 1 and to write nothing at all when its
+// standard input cannot be read.
+void expect_read_failure(const std::string& path, const standard_input& input);
 
-// Expects the same when the program's terminal hangs up while it waits for
-// more than was typed.
+// Expects the same when the program's terminal, which is not its
+// controlling terminal, hangs up while it waits for more than was typed.
 void expect_hang_up_failure(const std::string& path, const std::string& typed);

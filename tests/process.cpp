@@ -6,28 +6,36 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <vector>
+#include <system_error>
+#include <unistd.h>
 
 namespace harness {
 
 namespace {
 
+template <typename... handlers> struct overloaded : handlers... { using handlers::operator()...; };
+template <typename... handlers> overloaded(handlers...) -> overloaded<handlers...>;
+
 // A harness started without standard input, output or error would hand
 // that number to the next file it opens; a dup2 of it onto itself then keeps
 // close-on-exec, and the program would start without it. Filling the gaps
-// with /dev/null keeps every file the runner opens above them.
+// with /dev/null keeps every file the runner opens above them. They stay
+// open for the harness's life, as standard descriptors do.
 void fill_standard_descriptors() {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF &&
-            open("/dev/null", O_RDWR) < 0) { // takes the lowest free number, fd
+        // open takes the lowest free number, which is fd.
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) < 0) {
             fail("/dev/null");
         }
     }
@@ -47,233 +55,245 @@ void collect_children() {
 // Standard input, output and error are memory files rather than pipes: no
 // loop has to feed and drain them while the program runs, and a program that
 // stops reading early cannot raise SIGPIPE in the test.
-int memory_file(const char* name) {
+descriptor memory_file(const char* name) {
     const int fd = memfd_create(name, MFD_CLOEXEC);
     if (fd < 0) {
         fail("memfd_create");
     }
-    return fd;
+    return descriptor(fd);
 }
 
-std::string contents(int fd) {
+std::string contents(const descriptor& fd) {
     std::string text;
-    char buffer[65536];
+    std::array<char, 65536> buffer{};
     for (;;) {
-        const ssize_t n = pread(fd, buffer, sizeof buffer, static_cast<off_t>(text.size()));
+        const ssize_t n =
+            pread(fd.get(), buffer.data(), buffer.size(), static_cast<off_t>(text.size()));
         if (n < 0 && errno != EINTR) {
             fail("pread");
         }
         if (n == 0) {
             return text;
         }
-        text.append(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
+        text.append(buffer.data(), n > 0 ? static_cast<std::size_t>(n) : 0);
     }
+}
+
+// The files a program is started with; each is a copy that its owner closes
+// once the program holds its own.
+struct program_files {
+    descriptor in; // none for a closed standard input
+    descriptor terminal;
+    descriptor out;
+    descriptor err;
+    bool controlling_terminal = false;
+};
+
+program_files open_files(const standard_input& input, const run_limits& limits) {
+    program_files files;
+    std::visit(overloaded{
+                   [&](const std::string& bytes) {
+                       files.in = memory_file("stdin");
+                       write_all(files.in, bytes);
+                       if (lseek(files.in.get(), 0, SEEK_SET) != 0) {
+                           fail("lseek");
+                       }
+                   },
+                   [&](const input_file& file) { files.in = open_or_fail(file.path, O_RDONLY); },
+                   [](const closed_input&) {},
+                   [&](const typed_on_terminal& typed) {
+                       terminal_sides sides = open_terminal(typed.text);
+                       files.in = std::move(sides.program);
+                       files.terminal = std::move(sides.typist);
+                       files.controlling_terminal = typed.controlling;
+                   },
+               },
+               input);
+    switch (limits.out) {
+    case standard_output::collected:
+        files.out = memory_file("stdout");
+        break;
+    case standard_output::full_disk:
+        files.out = open_or_fail("/dev/full", O_WRONLY);
+        break;
+    case standard_output::widowed_pipe: {
+        std::array<int, 2> ends{};
+        if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+            fail("pipe2");
+        }
+        const descriptor reader(ends[0]); // gone before the program starts
+        files.out = descriptor(ends[1]);
+        break;
+    }
+    }
+    files.err = memory_file("stderr");
+    return files;
 }
 
 // The program's side of the fork: a fresh signal state, the limits, its
 // three files, and the program. A failure is reported through report as an
 // errno value, since nothing else is safe to do here.
-[[noreturn]] void start(char* const* argv, int in, int out, int err, int report,
+[[noreturn]] void start(char* const* argv, const program_files& files, const descriptor& report,
                         const run_limits& limits) {
     for (int sig = 1; sig < NSIG; ++sig) {
-        signal(sig, SIG_DFL); // fails harmlessly for SIGKILL, SIGSTOP and unused numbers
+        (void)signal(sig, SIG_DFL); // fails harmlessly for SIGKILL, SIGSTOP and unused numbers
     }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const rlimit no_core{0, 0}; // a program killed for its time leaves no core file
     bool ok = setrlimit(RLIMIT_CORE, &no_core) == 0;
-    if (ok && limits.cpu_seconds != 0) {
+    if (ok && limits.cpu_time.count() != 0) {
         rlimit cpu{};
         ok = getrlimit(RLIMIT_CPU, &cpu) == 0;
         // SIGXCPU at the soft limit, SIGKILL a second later.
-        cpu.rlim_cur = limits.cpu_seconds;
+        cpu.rlim_cur = static_cast<rlim_t>(limits.cpu_time.count());
         if (cpu.rlim_max == RLIM_INFINITY || cpu.rlim_max > cpu.rlim_cur + 1) {
             cpu.rlim_max = cpu.rlim_cur + 1;
         }
         ok = ok && setrlimit(RLIMIT_CPU, &cpu) == 0;
     }
-    // The alarm outlasts exec; its default action ends the program.
-    alarm(time_limit_seconds);
+    // A session of its own, whose controlling terminal is its standard input.
+    if (ok && files.controlling_terminal) {
+        ok = setsid() >= 0;
+    }
     // Every descriptor given here is above 2, so dup2 always makes a copy,
     // and the copy is open across exec.
     if (ok) {
-        ok = (in >= 0 ? dup2(in, STDIN_FILENO) >= 0 : close(STDIN_FILENO) == 0) &&
-             dup2(out, STDOUT_FILENO) >= 0 && dup2(err, STDERR_FILENO) >= 0;
+        ok = (files.in.is_open() ? dup2(files.in.get(), STDIN_FILENO) >= 0
+                                 : close(STDIN_FILENO) == 0) &&
+             dup2(files.out.get(), STDOUT_FILENO) >= 0 && dup2(files.err.get(), STDERR_FILENO) >= 0;
+    }
+    if (ok && files.controlling_terminal) {
+        ok = ioctl(STDIN_FILENO, TIOCSCTTY, 0) == 0;
     }
     if (ok) {
         execvp(argv[0], argv);
     }
     const int error = errno;
-    (void)!write(report, &error, sizeof error);
+    [[maybe_unused]] const ssize_t sent = write(report.get(), &error, sizeof error);
     _exit(127);
 }
 
-// The descriptor to give the program as standard input, -1 for none.
-int open_input(const standard_input& input, int& terminal) {
-    switch (input.from) {
-    case standard_input::kind::bytes: {
-        const int in = memory_file("stdin");
-        write_all(in, input.text);
-        if (lseek(in, 0, SEEK_SET) != 0) {
-            fail("lseek");
-        }
-        return in;
+run_result run(const std::vector<std::string>& argv, const std::string& name,
+               const standard_input& input, const run_limits& limits) {
+    started s = launch(argv, input, limits);
+    waited before;
+    if (s.terminal.is_open()) {
+        before = hang_up_when_waiting(s);
     }
-    case standard_input::kind::path:
-        return open_or_fail(input.text, O_RDONLY);
-    case standard_input::kind::closed:
-        return -1;
-    case standard_input::kind::hung_up_terminal:
-        return open_terminal(input.text, terminal);
-    }
-    return -1;
+    return finish(s, name, input, limits, before);
 }
 
 } // namespace
 
-[[noreturn]] void fail(const std::string& what) {
-    throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-int open_or_fail(const std::string& path, int flags) {
+descriptor open_or_fail(const std::string& path, int flags) {
     const int fd = open(path.c_str(), flags | O_CLOEXEC);
     if (fd < 0) {
         fail(path);
     }
-    return fd;
+    return descriptor(fd);
 }
 
-void write_all(int fd, const std::string& text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+void write_all(const descriptor& fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = write(fd.get(), text.data(), text.size());
         if (n < 0 && errno != EINTR) {
             fail("write");
         }
-        done += n > 0 ? static_cast<std::size_t>(n) : 0;
-    }
-}
-
-bool has_exited(pid_t pid) {
-    siginfo_t info{};
-    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
-        fail("waitid");
-    }
-    return info.si_pid == pid;
-}
-
-void reap(pid_t pid) {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        text.remove_prefix(n > 0 ? static_cast<std::size_t>(n) : 0);
     }
 }
 
 std::string describe(const standard_input& input) {
-    switch (input.from) {
-    case standard_input::kind::bytes:
-        return "input: " + testing::PrintToString(input.text);
-    case standard_input::kind::path:
-        return "standard input: " + input.text;
-    case standard_input::kind::closed:
-        return "standard input closed";
-    case standard_input::kind::hung_up_terminal:
-        return "typed on a terminal: " + testing::PrintToString(input.text);
-    }
-    return "";
+    return std::visit(
+        overloaded{
+            [](const std::string& bytes) { return "input: " + testing::PrintToString(bytes); },
+            [](const input_file& file) { return "standard input: " + file.path; },
+            [](const closed_input&) { return std::string("standard input closed"); },
+            [](const typed_on_terminal& typed) {
+                return std::string("typed on ") +
+                       (typed.controlling ? "its controlling terminal: " : "a terminal: ") +
+                       testing::PrintToString(typed.text);
+            },
+        },
+        input);
 }
 
-void abandon(const started& s) {
-    kill(s.pid, SIGKILL);
-    reap(s.pid);
-    for (const int fd : {s.in, s.terminal, s.out, s.err}) {
-        if (fd >= 0) {
-            close(fd);
-        }
-    }
-}
-
-started launch(const std::string& path, const standard_input& input, const run_limits& limits) {
+started launch(const std::vector<std::string>& argv, const standard_input& input,
+               const run_limits& limits) {
     fill_standard_descriptors();
     collect_children();
 
-    started s;
-    s.in = open_input(input, s.terminal);
-    s.out = limits.stdout_path != nullptr ? open_or_fail(limits.stdout_path, O_WRONLY)
-                                          : memory_file("stdout");
-    s.err = memory_file("stderr");
-    std::vector<std::string> words = emulator;
-    words.push_back(path);
-    std::vector<char*> argv;
+    program_files files = open_files(input, limits);
+    std::vector<std::string> words = argv;
+    std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
     for (std::string& word : words) {
-        argv.push_back(word.data());
+        pointers.push_back(word.data());
     }
-    argv.push_back(nullptr);
+    pointers.push_back(nullptr);
     // Closed by a successful exec; otherwise it carries the exec's errno.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
+    std::array<int, 2> ends{};
+    if (pipe2(ends.data(), O_CLOEXEC) != 0) {
         fail("pipe2");
     }
+    const descriptor report_reader(ends[0]);
+    descriptor report_writer(ends[1]);
 
-    s.pid = fork();
-    if (s.pid < 0) {
-        fail("fork");
-    }
-    if (s.pid == 0) {
-        start(argv.data(), s.in, s.out, s.err, report[1], limits);
-    }
-    close(report[1]);
+    started s;
+    s.deadline = clock::now() + time_limit;
+    s.process = fork_child([&] { start(pointers.data(), files, report_writer, limits); });
+    report_writer.close();
     int exec_error = 0;
     ssize_t got = 0;
-    while ((got = read(report[0], &exec_error, sizeof exec_error)) < 0 && errno == EINTR) {
+    while ((got = read(report_reader.get(), &exec_error, sizeof exec_error)) < 0 &&
+           errno == EINTR) {
     }
     if (got < 0) {
-        exec_error = errno;
+        fail("read");
     }
-    close(report[0]);
     if (got != 0) {
-        abandon(s);
-        errno = exec_error;
-        fail("cannot run " + words.front());
+        throw std::system_error(exec_error, std::generic_category(), "cannot run " + words[0]);
     }
+    s.in = std::move(files.in);
+    s.terminal = std::move(files.terminal);
+    if (limits.out == standard_output::collected) {
+        s.out = std::move(files.out);
+    }
+    s.err = std::move(files.err);
     return s;
 }
 
-run_result finish(const std::string& path, const started& s, const standard_input& input,
-                  const run_limits& limits, const std::string& waiting_for, std::string skipped) {
-    if (s.in >= 0) {
-        close(s.in);
+run_result finish(started& s, const std::string& path, const standard_input& input,
+                  const run_limits& limits, const waited& before) {
+    s.in.close();
+    const bool ended = s.process.wait_until(s.deadline);
+    if (!ended) {
+        s.process.kill();
     }
-    int status = 0;
-    rusage usage{};
-    while (wait4(s.pid, &status, 0, &usage) < 0) {
-        if (errno != EINTR) {
-            fail("wait4");
-        }
+    const ending end = s.process.reap();
+    if (!ended) {
+        throw std::runtime_error(path + " ran for more than " + std::to_string(time_limit.count()) +
+                                 " s and was killed while the harness waited for " +
+                                 before.for_what + "; " + describe(input));
     }
     run_result result;
-    result.skipped = std::move(skipped);
-    if (limits.stdout_path == nullptr) {
+    result.skipped = before.skipped;
+    if (s.out.is_open()) {
         result.out = contents(s.out);
     }
     result.err = contents(s.err);
-    close(s.out);
-    close(s.err);
-    result.peak_kib = usage.ru_maxrss;
-    if (WIFEXITED(status)) {
-        result.status = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status) && result.skipped.empty()) {
-        result.status = 128 + WTERMSIG(status);
+    result.peak_kib = end.usage.ru_maxrss;
+    if (WIFEXITED(end.status)) {
+        result.status = WEXITSTATUS(end.status);
+    } else if (WIFSIGNALED(end.status)) {
+        const int sig = WTERMSIG(end.status);
+        result.status = 128 + sig;
         // Thrown, so that the test ends at its first hang.
-        if (WTERMSIG(status) == SIGALRM) {
-            throw std::runtime_error(path + " ran for more than " +
-                                     std::to_string(time_limit_seconds) +
-                                     " s and was killed while the harness waited for " +
-                                     waiting_for + "; " + describe(input));
-        }
-        if (limits.cpu_seconds != 0 &&
-            (WTERMSIG(status) == SIGXCPU || WTERMSIG(status) == SIGKILL)) {
+        if (!result.skipped && limits.cpu_time.count() != 0 && (sig == SIGXCPU || sig == SIGKILL)) {
             throw std::runtime_error(path + " used more than " +
-                                     std::to_string(limits.cpu_seconds) +
+                                     std::to_string(limits.cpu_time.count()) +
                                      " s of processor time and was killed; " + describe(input));
         }
     }
@@ -282,20 +302,26 @@ run_result finish(const std::string& path, const started& s, const standard_inpu
 
 } // namespace harness
 
+std::string program_under_test(const std::string& built_path) {
+    const char* const dir = std::getenv("PROGRAMS_DIR");
+    if (dir == nullptr || *dir == '\0') {
+        return built_path;
+    }
+    return (std::filesystem::path(dir) / std::filesystem::path(built_path).filename()).string();
+}
+
 run_result run_program(const std::string& path, const standard_input& input,
                        const run_limits& limits) {
-    if (input.from == standard_input::kind::closed) {
-        run_result result;
-        result.skipped = harness::why_closed_input_cannot_be_run(path);
-        if (!result.skipped.empty()) {
+    if (std::holds_alternative<closed_input>(input)) {
+        if (std::optional<std::string> why = harness::why_closed_input_cannot_be_run(path)) {
+            run_result result;
+            result.skipped = std::move(why);
             return result;
         }
     }
-    const harness::started s = harness::launch(path, input, limits);
-    std::string waiting_for = "the program to exit";
-    std::string skipped;
-    if (s.terminal >= 0) {
-        harness::hang_up_when_waiting(s, waiting_for, skipped);
-    }
-    return harness::finish(path, s, input, limits, waiting_for, skipped);
+    return harness::run(harness::command_for(path), path, input, limits);
+}
+
+run_result run_native(const std::vector<std::string>& argv, const standard_input& input) {
+    return harness::run(argv, argv.at(0), input, {});
 }

@@ -4,59 +4,61 @@
 #pragma once
 
 #include "harness.hpp"
+#include "owners.hpp"
 
+#include <chrono>
+#include <optional>
 #include <string>
-#include <sys/types.h>
-#include <unistd.h>
+#include <string_view>
+#include <thread>
+#include <vector>
 
 namespace harness {
 
 // How long a program may run before it is killed as a hang.
-constexpr unsigned time_limit_seconds = 30;
-constexpr useconds_t poll_microseconds = 1000;
+constexpr std::chrono::seconds time_limit{30};
 
-// Throws, with what and the error in errno.
-[[noreturn]] void fail(const std::string& what);
+descriptor open_or_fail(const std::string& path, int flags);
+void write_all(const descriptor& fd, std::string_view text);
 
-int open_or_fail(const std::string& path, int flags);
-void write_all(int fd, const std::string& text);
-
-// Polls done until it holds, for at most limit; says whether it held.
-template <typename condition> bool poll_until(condition done, useconds_t limit) {
-    for (useconds_t waited = 0; !done(); waited += poll_microseconds) {
-        if (waited >= limit) {
+// Polls done until it holds, at most until deadline; says whether it held.
+template <typename condition> bool poll_until(condition done, clock::time_point deadline) {
+    constexpr std::chrono::milliseconds interval{1};
+    while (!done()) {
+        if (clock::now() >= deadline) {
             return false;
         }
-        usleep(poll_microseconds);
+        std::this_thread::sleep_for(interval);
     }
     return true;
 }
 
-bool has_exited(pid_t pid);
-
-// Waits for a child whose end the harness does not judge.
-void reap(pid_t pid);
-
 // The input as a failure shows it.
 std::string describe(const standard_input& input);
 
-// A program started, with the files it was given.
+// A program started, and the harness's side of its files.
 struct started {
-    pid_t pid = -1;
-    int in = -1;       // its standard input, or -1 when closed
-    int terminal = -1; // the terminal's other side, for typed input
-    int out = -1;
-    int err = -1;
+    descriptor in;       // its standard input; none when closed
+    descriptor terminal; // the other side of its terminal, for typed input
+    descriptor out;      // its standard output, when collected
+    descriptor err;
+    clock::time_point deadline; // when it is killed as a hang
+    child process;              // last, so that it is killed before its files close
 };
 
-started launch(const std::string& path, const standard_input& input, const run_limits& limits);
+started launch(const std::vector<std::string>& argv, const standard_input& input,
+               const run_limits& limits);
 
-// Kills a started program that will not be judged, and closes its files.
-void abandon(const started& s);
+// What the harness waited for before it waited for the end, for the
+// message of a run that does not end; or why the run cannot be judged.
+struct waited {
+    std::string for_what = "the program to exit";
+    std::optional<std::string> skipped;
+};
 
-// Waits for the program and collects what it wrote and how it ended.
-run_result finish(const std::string& path, const started& s, const standard_input& input,
-                  const run_limits& limits, const std::string& waiting_for = "the program to exit",
-                  std::string skipped = {});
+// Waits for the program until its deadline, and collects what it wrote and
+// how it ended; path and input are named in a failure.
+run_result finish(started& s, const std::string& path, const standard_input& input,
+                  const run_limits& limits, const waited& before = {});
 
 } // namespace harness

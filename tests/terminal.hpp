@@ -3,19 +3,25 @@
 // program waits for more.
 #pragma once
 
+#include "owners.hpp"
 #include "process.hpp"
 
 #include <string>
 
 namespace harness {
 
+struct terminal_sides {
+    descriptor program; // the terminal itself, for the program's standard input
+    descriptor typist;  // the other side, where text is typed and the line hangs up
+};
+
 // Opens a terminal with typed, which must end in a line end, waiting to be
-// read; gives the program's side, and sets terminal to the other side.
-int open_terminal(const std::string& typed, int& terminal);
+// read.
+terminal_sides open_terminal(const std::string& typed);
 
 // Hangs up the terminal once the program waits for more than was typed.
-// Says what it waited for, for a guard that fires, or why the run cannot be
-// judged.
-void hang_up_when_waiting(const started& s, std::string& waiting_for, std::string& skipped);
+// Says what it waited for, for a run that does not end, or why the run
+// cannot be judged.
+waited hang_up_when_waiting(started& s);
 
 } // namespace harness

@@ -11,7 +11,7 @@
 
 namespace {
 
-const std::string program = PROGRAM_PATH;
+const std::string program = program_under_test(PROGRAM_PATH);
 
 // Plays the game on the list itself: read with the same extraction, keep
 // every value but 1, then take turns until no value above 2 is left. The
@@ -219,7 +219,7 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
         {"99999999999999999999999 3", "First\n"},
     };
     run_limits one_second;
-    one_second.cpu_seconds = 1;
+    one_second.cpu_time = std::chrono::seconds(1);
     expect_outputs(program, runs_of(cases), one_second);
 }
 
@@ -231,8 +231,12 @@ TEST(TurnGame, LostAnswerIsAFailure) {
     expect_status_on_full_disk(program, "1 1", 0);
 }
 
-TEST(TurnGame, UnreadableInputIsAFailure) {
-    expect_read_failures(program);
+TEST(TurnGame, DirectoryAsInputIsAFailure) {
+    expect_read_failure(program, input_file{"/"});
+}
+
+TEST(TurnGame, ClosedInputIsAFailure) {
+    expect_read_failure(program, closed_input{});
 }
 
 TEST(TurnGame, HungUpTerminalIsAFailure) {
@@ -242,7 +246,7 @@ TEST(TurnGame, HungUpTerminalIsAFailure) {
 // The answer must not wait for the end of input, which a terminal never sends
 // on its own.
 TEST(TurnGame, AnswersOnceTheLastValueIsTyped) {
-    expect_output(program, {standard_input::kind::hung_up_terminal, "2 5 2\n"}, "First\n");
+    expect_output(program, typed_on_terminal{"2 5 2\n"}, "First\n");
 }
 
 } // namespace

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: MIT
+#include "owners.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace harness {
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
+
+descriptor& descriptor::operator=(descriptor&& other) noexcept {
+    if (this != &other) {
+        close();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void descriptor::close() noexcept {
+    if (fd_ >= 0) {
+        ::close(fd_); // the descriptor is gone whatever close says
+        fd_ = -1;
+    }
+}
+
+child::child(pid_t pid) : pid_(pid) {
+#ifdef SYS_pidfd_open
+    // Linux 5.3 and later; without it, wait_until sleeps between looks.
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) {
+        pidfd_ = descriptor(static_cast<int>(fd));
+    }
+#endif
+}
+
+child& child::operator=(child&& other) noexcept {
+    if (this != &other) {
+        abandon();
+        pid_ = std::exchange(other.pid_, -1);
+        pidfd_ = std::move(other.pidfd_);
+    }
+    return *this;
+}
+
+bool child::has_exited() const {
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+        fail("waitid");
+    }
+    return info.si_pid == pid_;
+}
+
+bool child::wait_until(clock::time_point deadline) const {
+    using std::chrono::milliseconds;
+    constexpr milliseconds longest_poll{1000};
+    constexpr milliseconds sleep_without_pidfd{1};
+    for (;;) {
+        if (has_exited()) {
+            return true;
+        }
+        const clock::time_point now = clock::now();
+        if (now >= deadline) {
+            return false;
+        }
+        const milliseconds left = std::chrono::ceil<milliseconds>(deadline - now);
+        if (pidfd_.is_open()) {
+            pollfd ended{pidfd_.get(), POLLIN, 0};
+            if (poll(&ended, 1, static_cast<int>(std::min(left, longest_poll).count())) < 0 &&
+                errno != EINTR) {
+                fail("poll");
+            }
+        } else {
+            std::this_thread::sleep_for(std::min(left, sleep_without_pidfd));
+        }
+    }
+}
+
+void child::kill() const noexcept {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+    }
+}
+
+ending child::reap() {
+    ending end;
+    while (wait4(pid_, &end.status, 0, &end.usage) < 0) {
+        if (errno != EINTR) {
+            fail("wait4");
+        }
+    }
+    pid_ = -1;
+    pidfd_.close();
+    return end;
+}
+
+void child::abandon() noexcept {
+    if (pid_ > 0) {
+        kill();
+        while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+    }
+    pidfd_.close();
+}
+
+child fork_child(void (*in_child)(const void* context), const void* context) {
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+        fail("fork");
+    }
+    if (pid == 0) {
+        // A parent already gone would never send the signal.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+            _exit(127);
+        }
+        in_child(context);
+        _exit(127);
+    }
+    return child(pid);
+}
+
+temporary_file::temporary_file(const std::string& stem) {
+    std::string name = testing::TempDir() + stem + ".XXXXXX";
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    const int fd = mkostemp(buffer.data(), O_CLOEXEC);
+    if (fd < 0) {
+        fail("mkostemp " + name);
+    }
+    file_ = descriptor(fd);
+    path_ = buffer.data();
+}
+
+temporary_file::~temporary_file() {
+    unlink(path_.c_str());
+}
+
+} // namespace harness

@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// The owners of what the harness makes: descriptors, children and files.
+// Each releases what it holds when it goes, on every path, so that nothing
+// is left to a caller to close, kill or remove.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <sys/resource.h>
+#include <sys/types.h>
+#include <utility>
+
+namespace harness {
+
+using clock = std::chrono::steady_clock;
+
+// Throws std::system_error with errno, saying what failed.
+[[noreturn]] void fail(const std::string& what);
+
+// An open file descriptor, closed by its owner.
+class descriptor {
+public:
+    descriptor() = default;
+    explicit descriptor(int fd) noexcept : fd_(fd) {}
+    descriptor(descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    descriptor& operator=(descriptor&& other) noexcept;
+    descriptor(const descriptor&) = delete;
+    descriptor& operator=(const descriptor&) = delete;
+    ~descriptor() {
+        close();
+    }
+
+    [[nodiscard]] int get() const noexcept {
+        return fd_;
+    }
+    [[nodiscard]] bool is_open() const noexcept {
+        return fd_ >= 0;
+    }
+    void close() noexcept;
+
+private:
+    int fd_ = -1;
+};
+
+// How a child ended: its wait status and what it used.
+struct ending {
+    int status = 0;
+    rusage usage{};
+};
+
+// A child process. Until it is reaped, its owner kills and reaps it on the
+// way out, so that no child outlives the code that started it. The kernel
+// kills it too if the harness dies (see fork_child).
+class child {
+public:
+    child() = default;
+    explicit child(pid_t pid);
+    child(child&& other) noexcept
+        : pid_(std::exchange(other.pid_, -1)), pidfd_(std::move(other.pidfd_)) {}
+    child& operator=(child&& other) noexcept;
+    child(const child&) = delete;
+    child& operator=(const child&) = delete;
+    ~child() {
+        abandon();
+    }
+
+    [[nodiscard]] pid_t pid() const noexcept {
+        return pid_;
+    }
+    // Whether it has ended. It is left unreaped, so its pid is not reused
+    // while the harness still looks at /proc/<pid>.
+    [[nodiscard]] bool has_exited() const;
+    // Waits for it to end, at most until deadline; says whether it did.
+    [[nodiscard]] bool wait_until(clock::time_point deadline) const;
+    void kill() const noexcept;
+    // Waits for it to end and reaps it.
+    ending reap();
+
+private:
+    void abandon() noexcept;
+
+    pid_t pid_ = -1;
+    descriptor pidfd_; // polled for its end, where the kernel gives one
+};
+
+// Forks; the child runs in_child, which must end in exec or _exit. The
+// child is killed if the harness thread that forked it dies first, however
+// it dies, and the kill outlasts exec.
+child fork_child(void (*in_child)(const void* context), const void* context);
+
+template <typename function> child fork_child(const function& in_child) {
+    return fork_child([](const void* f) { (*static_cast<const function*>(f))(); }, &in_child);
+}
+
+// A new file of its own under the test's temporary folder, removed by its
+// owner.
+class temporary_file {
+public:
+    explicit temporary_file(const std::string& stem);
+    temporary_file(const temporary_file&) = delete;
+    temporary_file& operator=(const temporary_file&) = delete;
+    ~temporary_file();
+
+    [[nodiscard]] const std::string& path() const noexcept {
+        return path_;
+    }
+    [[nodiscard]] const descriptor& file() const noexcept {
+        return file_;
+    }
+
+private:
+    std::string path_;
+    descriptor file_;
+};
+
+} // namespace harness
