@@ -2,11 +2,13 @@
 # Hardening as the OpenSSF Compiler Options Hardening Guide for C and C++
 # recommends, at the level Fedora and Ubuntu build with. A flag is added only
 # where the compiler or linker takes it, and only where the builder's own
-# flags (CXXFLAGS, LDFLAGS) say nothing of that setting: theirs win.
+# flags (CXXFLAGS, LDFLAGS) say nothing of that setting: theirs win. The
+# flags go on the interface target hardening, for what links it.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 set(hardening_not_taken)
+add_library(hardening INTERFACE)
 
 function(harden kind flag decided_by)
   set(CMAKE_REQUIRED_QUIET ON) # one line below names the flags not taken
@@ -17,7 +19,7 @@ function(harden kind flag decided_by)
     endif()
     check_cxx_compiler_flag(${flag} ${accepted})
     if(${accepted})
-      add_compile_options(${flag})
+      target_compile_options(hardening INTERFACE ${flag})
     endif()
   else()
     if(CMAKE_EXE_LINKER_FLAGS MATCHES "${decided_by}")
@@ -25,7 +27,7 @@ function(harden kind flag decided_by)
     endif()
     check_linker_flag(CXX ${flag} ${accepted})
     if(${accepted})
-      add_link_options(${flag})
+      target_link_options(hardening INTERFACE ${flag})
     endif()
   endif()
   if(NOT ${accepted})
@@ -36,7 +38,8 @@ endfunction()
 # Fortification needs the optimiser, so Debug builds go without it; -U
 # first, in case the compiler already sets another level.
 if(NOT CMAKE_CXX_FLAGS MATCHES "_FORTIFY_SOURCE")
-  add_compile_options("$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
+  target_compile_options(hardening INTERFACE
+    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=3>")
 endif()
 harden(compile -D_GLIBCXX_ASSERTIONS "_GLIBCXX_ASSERTIONS")
 harden(compile -fstack-protector-strong "-f(no-)?stack-protector")
@@ -55,7 +58,6 @@ harden(link -Wl,-z,relro "relro")
 harden(link -Wl,-z,now "-z,?(now|lazy)")
 harden(link -Wl,--as-needed "as-needed")
 harden(link -Wl,--no-copy-dt-needed-entries "copy-dt-needed-entries")
-harden(link -Wl,-z,nodlopen "dlopen")
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 check_pie_supported()
 

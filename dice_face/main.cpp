@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <iomanip>
 #include <iostream>
 #include <string>
 
+// One known face: its drawing, top row first, and its value.
 struct dice {
     std::array<std::string, 3> rows;
     std::uint16_t value;
 };
 
 int main() {
-    // Unsynchronised streams skip whitespace in bulk and report a failed read
-    // as an error rather than as the end of input.
+    // With libstdc++, unsynchronised streams read the descriptor themselves
+    // and skip whitespace in bulk; libc++ reads through stdio either way.
     std::ios::sync_with_stdio(false);
 
     const std::array<dice, 9> face_table{{
@@ -33,15 +35,17 @@ int main() {
     std::array<std::string, 3> input_rows;
     std::cin >> std::setw(kept) >> input_rows[0] >> std::setw(kept) >> input_rows[1] >>
         std::setw(kept) >> input_rows[2];
-    // Rows cut short by a read error are not a drawing to judge.
-    if (std::cin.bad()) {
+    // Rows cut short by a read error are not a drawing to judge. libstdc++
+    // reports the error as a bad stream; libc++ reads through stdin, which
+    // keeps it as the error indicator and tells the stream only of an end.
+    if (std::cin.bad() || std::ferror(stdin) != 0) {
         return 1;
     }
 
     bool matched = false;
     for (const dice& face : face_table) {
         if (face.rows == input_rows) {
-            std::cout << face.value << std::endl;
+            std::cout << face.value << '\n';
             matched = true;
             break;
         }

@@ -96,6 +96,21 @@ TEST(DiceFace, HungUpTerminalIsAFailure) {
     expect_hang_up_failure(program, "o:o :o:\n");
 }
 
+// The statuses that the system's signals give, as the documentation states
+// them: 141 when the reader of the answer has gone, and 129 when the
+// controlling terminal hangs up while the program waits on it.
+TEST(DiceFace, GoneReaderEndsItWithSigpipe) {
+    run_limits widowed;
+    widowed.out = standard_output::widowed_pipe;
+    for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
+        expect_run(program, input, "", 141, widowed);
+    }
+}
+
+TEST(DiceFace, HangUpOfItsControllingTerminalEndsItWithSighup) {
+    expect_run(program, typed_on_terminal{"o:o :o:\n", true}, "", 129);
+}
+
 // A row is compared, never kept whole, so one token of 32 MiB with no
 // whitespace, which would run across all three rows, must not raise the peak
 // memory over that of a plain drawing. The token is written to a file in

@@ -55,25 +55,25 @@ std::vector<example> examples_in(const std::string& file) {
 
 // Runs what stands before the last " | " with sh, as the input of the program
 // named after it, and expects the program to print what the page shows.
-void expect_example(const example& e) {
-    SCOPED_TRACE("$ " + e.command);
-    const std::size_t pipe = e.command.rfind(" | ");
+void expect_example(const example& shown) {
+    SCOPED_TRACE("$ " + shown.command);
+    const std::size_t pipe = shown.command.rfind(" | ");
     ASSERT_NE(pipe, std::string::npos) << "an example must pipe its input into the program";
-    const std::string name = std::filesystem::path(e.command.substr(pipe + 3)).filename();
+    const std::string name = std::filesystem::path(shown.command.substr(pipe + 3)).filename();
     const auto program = programs.find(name);
     ASSERT_NE(program, programs.end()) << "the example runs no program under test";
-    const run_result input = run_native({"sh", "-c", e.command.substr(0, pipe)}, "");
+    const run_result input = run_native({"sh", "-c", shown.command.substr(0, pipe)}, "");
     ASSERT_EQ(input.status, 0) << input.err;
     ASSERT_EQ(input.err, "");
-    expect_output(program->second, input.out, e.output);
+    expect_output(program->second, input.out, shown.output);
 }
 
 void expect_examples(const std::string& file) {
     SCOPED_TRACE(file);
     const std::vector<example> examples = examples_in(file);
     EXPECT_FALSE(examples.empty()) << "no example found";
-    for (const example& e : examples) {
-        expect_example(e);
+    for (const example& shown : examples) {
+        expect_example(shown);
     }
 }
 

@@ -243,6 +243,23 @@ TEST(TurnGame, HungUpTerminalIsAFailure) {
     expect_hang_up_failure(program, "5 3\n");
 }
 
+// The statuses that the system's signals give, as the documentation states
+// them: 141 when the reader of the answer has gone, and 129 when the
+// controlling terminal hangs up while the program waits on it.
+TEST(TurnGame, GoneReaderEndsItWithSigpipe) {
+    run_limits widowed;
+    widowed.out = standard_output::widowed_pipe;
+    for (const char* input : {"1 3", "2 2 2"}) {
+        expect_run(program, input, "", 141, widowed);
+    }
+    // Nothing to write, so nothing to lose.
+    expect_run(program, "1 1", "", 0, widowed);
+}
+
+TEST(TurnGame, HangUpOfItsControllingTerminalEndsItWithSighup) {
+    expect_run(program, typed_on_terminal{"5 3\n", true}, "", 129);
+}
+
 // The answer must not wait for the end of input, which a terminal never sends
 // on its own.
 TEST(TurnGame, AnswersOnceTheLastValueIsTyped) {

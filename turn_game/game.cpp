@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include <cstdint>
+#include <cstdio>
 #include <iostream>
 
 // Each turn either removes the last value (only ever the first turn, and only
@@ -40,8 +41,10 @@ int main() {
 
     // Once the system fails a read, every later one fails at once, so this
     // catches a failure at the count or anywhere among the values. The values
-    // read so far are not the puzzle that was asked.
-    if (std::cin.bad()) {
+    // read so far are not the puzzle that was asked. libstdc++ reports the
+    // error as a bad stream; libc++ reads through stdin, which keeps it as
+    // the error indicator and tells the stream only of an end.
+    if (std::cin.bad() || std::ferror(stdin) != 0) {
         return 1;
     }
     if (kept == 0) {
