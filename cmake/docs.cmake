@@ -2,17 +2,43 @@
 # What is installed beside the programs: the man pages, and the changelog
 # and copyright file that a Debian package keeps in its doc directory.
 
-# The version stands in the man pages and the changelog too; a release that
-# forgets one of them fails here rather than shipping two versions.
+# Configure reads these, so that a change to any of them configures again
+# at the next build, and the checks below and the copyright file follow it.
+set(man_pages man/dice_face.1 man/turn_game.1)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  LICENSE packaging/changelog ${man_pages})
+
+# The newest changelog entry gives the version and the date that the man
+# pages carry too; a release that forgets one of them fails here rather than
+# shipping two versions or two dates.
 file(STRINGS packaging/changelog changelog_top LIMIT_COUNT 1)
 if(NOT changelog_top MATCHES "^${package_name} \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog does not begin with version ${PROJECT_VERSION}")
 endif()
-foreach(page dice_face turn_game)
-  file(STRINGS man/${page}.1 title REGEX "^\\.TH ")
+file(STRINGS packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+if(NOT trailer MATCHES "  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "packaging/changelog: the newest entry's trailer line has no date "
+    "(\" -- Name <address>  Day, DD Mon YYYY HH:MM:SS +ZZZZ\")")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+list(FIND months "${CMAKE_MATCH_2}" month)
+if(month LESS 0)
+  message(FATAL_ERROR "packaging/changelog: no month is called ${CMAKE_MATCH_2}")
+endif()
+math(EXPR month "${month} + 1")
+string(REGEX REPLACE "^(.)$" "0\\1" month "${month}")
+string(REGEX REPLACE "^(.)$" "0\\1" day "${day}")
+set(release_date "${year}-${month}-${day}")
+foreach(page IN LISTS man_pages)
+  file(STRINGS ${page} title REGEX "^\\.TH ")
   string(REPLACE "\\-" "-" title "${title}") # roff's hyphen
   if(NOT title MATCHES "\"${package_name} ${PROJECT_VERSION}\"")
-    message(FATAL_ERROR "man/${page}.1 does not carry version ${PROJECT_VERSION}")
+    message(FATAL_ERROR "${page} does not carry version ${PROJECT_VERSION}")
+  endif()
+  if(NOT title MATCHES "^\\.TH [^ ]+ [0-9] ${release_date} ")
+    message(FATAL_ERROR "${page} is not dated ${release_date}, as the newest changelog entry is")
   endif()
 endforeach()
 
@@ -20,7 +46,7 @@ endforeach()
 # -n keeps the name and time out of the header, so the bytes depend on the
 # text alone.
 set(compressed)
-foreach(source man/dice_face.1 man/turn_game.1 packaging/changelog)
+foreach(source ${man_pages} packaging/changelog)
   get_filename_component(name ${source} NAME)
   set(target ${CMAKE_BINARY_DIR}/doc/${name}.gz)
   add_custom_command(OUTPUT ${target}

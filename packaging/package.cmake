@@ -20,6 +20,14 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+# The source archive: every file of the tree under one top folder, without
+# the build trees and git's own; made again as the binary packages are.
+set(CPACK_VERBATIM_VARIABLES ON) # the ignore patterns hold backslashes
+set(CPACK_SOURCE_GENERATOR TGZ)
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${package_name}-${PROJECT_VERSION})
+string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_dir "${PROJECT_SOURCE_DIR}")
+set(CPACK_SOURCE_IGNORE_FILES "^${source_dir}/build/" "^${source_dir}/\\.git(/|$)")
+
 set(CPACK_STRIP_FILES OFF) # strip.cmake strips as Debian does
 set(package_strip "${CMAKE_STRIP}")
 set(package_target "${CMAKE_LIBRARY_ARCHITECTURE}") # the programs' multiarch tuple

@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Run by cpack on the staged files: strips the programs as Debian's dh_strip
 # does, leaving no .comment or .note section.
+if(CPACK_INSTALLED_DIRECTORIES)
+  return() # the source archive, which holds no program
+endif()
 file(GLOB_RECURSE staged "${CPACK_TEMPORARY_DIRECTORY}/*")
 foreach(file IN LISTS staged)
   if(file MATCHES "/bin/[^/]+$")
