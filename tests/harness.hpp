@@ -17,8 +17,10 @@ struct input_file {
 struct closed_input {}; // no standard input at all
 // Text, which must end in a line end, typed on a terminal that hangs up once
 // the program waits for more. The terminal is no process's controlling
-// terminal, unless controlling is set: the program then leads a session of
-// its own, whose controlling terminal it is.
+// terminal, unless controlling is set: the program then runs in the
+// foreground of a session whose controlling terminal it is, and the
+// session's leader leaves the terminal before it hangs up, as a shell does
+// when its window closes.
 struct typed_on_terminal {
     std::string text;
     bool controlling = false;

@@ -15,7 +15,9 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -130,17 +132,30 @@ program_files open_files(const standard_input& input, const run_limits& limits) 
     return files;
 }
 
-// The program's side of the fork: a fresh signal state, the limits, its
-// three files, and the program. A failure is reported through report as an
-// errno value, since nothing else is safe to do here.
-[[noreturn]] void start(char* const* argv, const program_files& files, const descriptor& report,
-                        const run_limits& limits) {
+// Every signal at its default and none blocked, as a program started from a
+// shell expects.
+void reset_signals() {
     for (int sig = 1; sig < NSIG; ++sig) {
         (void)signal(sig, SIG_DFL); // fails harmlessly for SIGKILL, SIGSTOP and unused numbers
     }
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Tells the harness why the program could not be started, through report,
+// as an errno value, since nothing else is safe to do here.
+[[noreturn]] void report_failure(int report) {
+    const int error = errno;
+    [[maybe_unused]] const ssize_t sent = write(report, &error, sizeof error);
+    _exit(127);
+}
+
+// The program's side of the fork: a fresh signal state, the limits, its
+// three files, and the program.
+[[noreturn]] void start(char* const* argv, const program_files& files, int report,
+                        const run_limits& limits) {
+    reset_signals();
     const rlimit no_core{0, 0}; // a program killed for its time leaves no core file
     bool ok = setrlimit(RLIMIT_CORE, &no_core) == 0;
     if (ok && limits.cpu_time.count() != 0) {
@@ -153,10 +168,6 @@ program_files open_files(const standard_input& input, const run_limits& limits) 
         }
         ok = ok && setrlimit(RLIMIT_CPU, &cpu) == 0;
     }
-    // A session of its own, whose controlling terminal is its standard input.
-    if (ok && files.controlling_terminal) {
-        ok = setsid() >= 0;
-    }
     // Every descriptor given here is above 2, so dup2 always makes a copy,
     // and the copy is open across exec.
     if (ok) {
@@ -164,15 +175,66 @@ program_files open_files(const standard_input& input, const run_limits& limits) 
                                  : close(STDIN_FILENO) == 0) &&
              dup2(files.out.get(), STDOUT_FILENO) >= 0 && dup2(files.err.get(), STDERR_FILENO) >= 0;
     }
-    if (ok && files.controlling_terminal) {
-        ok = ioctl(STDIN_FILENO, TIOCSCTTY, 0) == 0;
-    }
     if (ok) {
         execvp(argv[0], argv);
     }
-    const int error = errno;
-    [[maybe_unused]] const ssize_t sent = write(report.get(), &error, sizeof error);
-    _exit(127);
+    report_failure(report);
+}
+
+// The two ends of the line between a session's leader and the harness.
+struct line_ends {
+    int leader;
+    int harness;
+};
+
+// The leader of the session whose controlling terminal is the program's
+// standard input, as a shell is: it starts the program in the foreground
+// and, once the harness says so over line, leaves the terminal, as a shell
+// does when its window closes, and the system sends SIGHUP to the
+// foreground. That signal is sent before the terminal's other side closes,
+// so that it comes before any read can fail. The leader ends as the program
+// does, so that the harness sees the program's end as its own.
+[[noreturn]] void lead_session(char* const* argv, const program_files& files, int report,
+                               line_ends ends, const run_limits& limits) {
+    // Copies that would keep the terminal's other side, or the harness's end
+    // of the line, open in the leader, which never execs.
+    close(files.terminal.get());
+    close(ends.harness);
+    const int line = ends.leader;
+    const int terminal = files.in.get();
+    if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) {
+        report_failure(report);
+    }
+    const pid_t leader = getpid();
+    const pid_t program = fork();
+    if (program < 0) {
+        report_failure(report);
+    }
+    if (program == 0) {
+        // In the foreground, which a process in the background may only
+        // claim with SIGTTOU ignored.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != leader || setpgid(0, 0) != 0 ||
+            signal(SIGTTOU, SIG_IGN) == SIG_ERR || tcsetpgrp(terminal, getpid()) != 0) {
+            report_failure(report);
+        }
+        start(argv, files, report, limits);
+    }
+    close(report); // the harness learns of the exec from the program's copy alone
+    char told = 0;
+    if (write(line, &program, sizeof program) == sizeof program && read(line, &told, 1) == 1) {
+        ioctl(terminal, TIOCNOTTY); // SIGHUP to the foreground
+        [[maybe_unused]] const ssize_t done = write(line, &told, 1);
+    }
+    int status = 0;
+    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (WIFSIGNALED(status)) {
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        reset_signals();
+        kill(getpid(), WTERMSIG(status));
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
 }
 
 run_result run(const std::vector<std::string>& argv, const std::string& name,
@@ -243,8 +305,23 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
 
     started s;
     s.deadline = clock::now() + time_limit;
-    s.process = fork_child([&] { start(pointers.data(), files, report_writer, limits); });
+    descriptor leaders_line;
+    if (files.controlling_terminal) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
+            fail("socketpair");
+        }
+        s.session_leader = descriptor(ends[0]);
+        leaders_line = descriptor(ends[1]);
+        s.process = fork_child([&] {
+            lead_session(pointers.data(), files, report_writer.get(),
+                         {leaders_line.get(), s.session_leader.get()}, limits);
+        });
+    } else {
+        s.process = fork_child([&] { start(pointers.data(), files, report_writer.get(), limits); });
+    }
+    s.program = s.process.pid();
     report_writer.close();
+    leaders_line.close();
     int exec_error = 0;
     ssize_t got = 0;
     while ((got = read(report_reader.get(), &exec_error, sizeof exec_error)) < 0 &&
@@ -255,6 +332,10 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     }
     if (got != 0) {
         throw std::system_error(exec_error, std::generic_category(), "cannot run " + words[0]);
+    }
+    if (s.session_leader.is_open() &&
+        read(s.session_leader.get(), &s.program, sizeof s.program) != sizeof s.program) {
+        throw std::runtime_error("the session leader did not say which process is the program");
     }
     s.in = std::move(files.in);
     s.terminal = std::move(files.terminal);

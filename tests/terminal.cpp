@@ -147,7 +147,7 @@ waited hang_up_when_waiting(started& s) {
     static const read_signature signature = probe_read_of_stdin();
     // Read only now that the program itself runs, since exec can make a
     // process unreadable (a program that is not dumpable).
-    const std::string syscall_file = "/proc/" + std::to_string(s.process.pid()) + "/syscall";
+    const std::string syscall_file = "/proc/" + std::to_string(s.program) + "/syscall";
     waited result;
     const proc_line first = first_line(syscall_file);
     if (signature.hidden || !first.readable) {
@@ -179,6 +179,15 @@ waited hang_up_when_waiting(started& s) {
                           " (a read of standard input begins " +
                           testing::PrintToString(signature.prefix) + "), " +
                           std::to_string(unread(s.in)) + " bytes unread";
+    }
+    // On a controlling terminal, the session's leader leaves it first, and
+    // says when it has: the program then has its SIGHUP before the
+    // terminal's other side closes and its read could fail.
+    if (s.session_leader.is_open()) {
+        char told = 'h';
+        if (write(s.session_leader.get(), &told, 1) == 1) {
+            [[maybe_unused]] const ssize_t done = read(s.session_leader.get(), &told, 1);
+        }
     }
     s.terminal.close();
     return result;
