@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash
 # Sourced by every part of CI: the same shell settings, locale and folder,
 # and the helpers that more than one part uses.
 set -euo pipefail

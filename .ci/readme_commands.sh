@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: MIT
+# shellcheck shell=bash disable=SC2034 # the scripts that source this use them
 # The README's two commands, word for word: .ci/static checks that the
 # README holds them, and .ci/readme runs them.
 run_command='cmake --preset release && cmake --build --preset release && build/release/bin/dice_face < samples/dice_face.txt && build/release/bin/turn_game < samples/turn_game.txt'
