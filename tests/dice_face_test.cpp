@@ -78,9 +78,13 @@ TEST(DiceFace, Reading) {
     expect_outputs(program, cases);
 }
 
+// An answer that cannot be written, to a full disk or to a standard output
+// that is closed, must not look like success.
 TEST(DiceFace, LostAnswerIsAFailure) {
-    for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
-        expect_status_on_full_disk(program, input, 1);
+    for (const standard_output lost : {standard_output::full_disk, standard_output::closed}) {
+        for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
+            expect_run(program, input, "", 1, {lost});
+        }
     }
 }
 

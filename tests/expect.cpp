@@ -103,12 +103,6 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
     }
 }
 
-void expect_status_on_full_disk(const std::string& path, const std::string& input, int status) {
-    run_limits limits;
-    limits.out = standard_output::full_disk;
-    expect_run(path, input, "", status, limits);
-}
-
 void expect_read_failure(const std::string& path, const standard_input& input) {
     expect_run(path, input, "", 1);
 }

@@ -31,6 +31,7 @@ using standard_input = std::variant<std::string, input_file, closed_input, typed
 enum class standard_output {
     collected,    // a file whose contents the result holds
     full_disk,    // /dev/full
+    closed,       // no standard output at all
     widowed_pipe, // a pipe whose reader has gone
 };
 
@@ -89,10 +90,6 @@ struct expected_run {
 // have failed, the rest are not started, and a failure says how many.
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
                     const run_limits& limits = {});
-
-// Expects the program, with standard output on /dev/full, to exit with status
-// and to write nothing on standard error.
-void expect_status_on_full_disk(const std::string& path, const std::string& input, int status);
 
 // Expects the program to exit 1 and to write nothing at all when its
 // standard input cannot be read.

@@ -86,7 +86,7 @@ std::string contents(const descriptor& fd) {
 struct program_files {
     descriptor in; // none for a closed standard input
     descriptor terminal;
-    descriptor out;
+    descriptor out; // none for a closed standard output
     descriptor err;
     bool controlling_terminal = false;
 };
@@ -117,6 +117,8 @@ program_files open_files(const standard_input& input, const run_limits& limits) 
         break;
     case standard_output::full_disk:
         files.out = open_or_fail("/dev/full", O_WRONLY);
+        break;
+    case standard_output::closed:
         break;
     case standard_output::widowed_pipe: {
         std::array<int, 2> ends{};
@@ -171,9 +173,11 @@ void reset_signals() {
     // Every descriptor given here is above 2, so dup2 always makes a copy,
     // and the copy is open across exec.
     if (ok) {
-        ok = (files.in.is_open() ? dup2(files.in.get(), STDIN_FILENO) >= 0
-                                 : close(STDIN_FILENO) == 0) &&
-             dup2(files.out.get(), STDOUT_FILENO) >= 0 && dup2(files.err.get(), STDERR_FILENO) >= 0;
+        const auto give = [](const descriptor& file, int number) {
+            return file.is_open() ? dup2(file.get(), number) >= 0 : close(number) == 0;
+        };
+        ok = give(files.in, STDIN_FILENO) && give(files.out, STDOUT_FILENO) &&
+             dup2(files.err.get(), STDERR_FILENO) >= 0;
     }
     if (ok) {
         execvp(argv[0], argv);

@@ -223,12 +223,16 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
     expect_outputs(program, runs_of(cases), one_second);
 }
 
+// An answer that cannot be written, to a full disk or to a standard output
+// that is closed, must not look like success.
 TEST(TurnGame, LostAnswerIsAFailure) {
-    for (const char* input : {"1 3", "2 2 2"}) {
-        expect_status_on_full_disk(program, input, 1);
+    for (const standard_output lost : {standard_output::full_disk, standard_output::closed}) {
+        for (const char* input : {"1 3", "2 2 2"}) {
+            expect_run(program, input, "", 1, {lost});
+        }
+        // Nothing to write, so nothing is lost.
+        expect_run(program, "1 1", "", 0, {lost});
     }
-    // Nothing to write, so nothing is lost.
-    expect_status_on_full_disk(program, "1 1", 0);
 }
 
 TEST(TurnGame, DirectoryAsInputIsAFailure) {
