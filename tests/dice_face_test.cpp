@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <string>
@@ -81,9 +82,11 @@ TEST(DiceFace, Reading) {
 // An answer that cannot be written, to a full disk or to a standard output
 // that is closed, must not look like success.
 TEST(DiceFace, LostAnswerIsAFailure) {
-    for (const standard_output lost : {standard_output::full_disk, standard_output::closed}) {
+    run_options lost;
+    for (const standard_output out : {standard_output::full_disk, standard_output::closed}) {
+        lost.out = out;
         for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
-            expect_run(program, input, "", 1, {lost});
+            expect_run(program, input, "", 1, lost);
         }
     }
 }
@@ -104,7 +107,7 @@ TEST(DiceFace, HungUpTerminalIsAFailure) {
 // them: 141 when the reader of the answer has gone, and 129 when the
 // controlling terminal hangs up while the program waits on it.
 TEST(DiceFace, GoneReaderEndsItWithSigpipe) {
-    run_limits widowed;
+    run_options widowed;
     widowed.out = standard_output::widowed_pipe;
     for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
         expect_run(program, input, "", 141, widowed);
@@ -113,6 +116,20 @@ TEST(DiceFace, GoneReaderEndsItWithSigpipe) {
 
 TEST(DiceFace, HangUpOfItsControllingTerminalEndsItWithSighup) {
     expect_run(program, typed_on_terminal{"o:o :o:\n", true}, "", 129);
+}
+
+// With those signals ignored, as trap '' PIPE and trap '' HUP leave them, the
+// write or the read fails instead, and that is a failure.
+TEST(DiceFace, IgnoredSigpipeAndSighupGiveStatusOne) {
+    run_options widowed;
+    widowed.out = standard_output::widowed_pipe;
+    widowed.ignored_signals = {SIGPIPE};
+    for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
+        expect_run(program, input, "", 1, widowed);
+    }
+    run_options no_hang_up;
+    no_hang_up.ignored_signals = {SIGHUP};
+    expect_run(program, typed_on_terminal{"o:o :o:\n", true}, "", 1, no_hang_up);
 }
 
 // A row is compared, never kept whole, so one token of 32 MiB with no

@@ -49,8 +49,8 @@ std::size_t processors_allowed() {
 } // namespace
 
 void expect_run(const std::string& path, const standard_input& input, const std::string& out,
-                int status, const run_limits& limits) {
-    const run_result r = run_program(path, input, limits);
+                int status, const run_options& options) {
+    const run_result r = run_program(path, input, options);
     if (r.skipped) {
         skip(*r.skipped);
         return;
@@ -59,12 +59,12 @@ void expect_run(const std::string& path, const standard_input& input, const std:
 }
 
 void expect_output(const std::string& path, const standard_input& input, const std::string& out,
-                   const run_limits& limits) {
-    expect_run(path, input, out, 0, limits);
+                   const run_options& options) {
+    expect_run(path, input, out, 0, options);
 }
 
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
-                    const run_limits& limits) {
+                    const run_options& options) {
     for (const expected_run& run : runs) {
         if (std::holds_alternative<typed_on_terminal>(run.input) ||
             std::holds_alternative<closed_input>(run.input)) {
@@ -82,13 +82,13 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
     for (;;) {
         const bool more = next < runs.size() && failed < failures_to_stop_at;
         if (more && running.size() < at_once) {
-            running.emplace_back(next, harness::launch(argv, runs[next].input, limits));
+            running.emplace_back(next, harness::launch(argv, runs[next].input, options));
             ++next;
         } else if (running.empty()) {
             break;
         } else {
             const expected_run& run = runs[running.front().first];
-            const run_result r = harness::finish(running.front().second, path, run.input, limits);
+            const run_result r = harness::finish(running.front().second, path, run.input, options);
             running.pop_front();
             const std::string shown =
                 (run.name.empty() ? "" : run.name + "; ") + harness::describe(run.input);

@@ -35,9 +35,12 @@ enum class standard_output {
     widowed_pipe, // a pipe whose reader has gone
 };
 
-struct run_limits {
+struct run_options {
     standard_output out = standard_output::collected;
     std::chrono::seconds cpu_time{0}; // processor time allowed, 0 for no limit
+    // Signals the program starts with ignored, as a shell's trap '' leaves
+    // them; every other signal starts at its default.
+    std::vector<int> ignored_signals;
 };
 
 struct run_result {
@@ -55,14 +58,14 @@ std::string program_under_test(const std::string& built_path);
 
 // Runs the program at path, through the emulator of a cross build if there
 // is one, and collects what it writes. A program that runs for more than
-// 30 s, or for longer than limits.cpu_time of processor time, is killed and
+// 30 s, or for longer than options.cpu_time of processor time, is killed and
 // the test ends with a failure that says what the harness was waiting for,
 // so that a hang shows in seconds rather than at the test harness's timeout.
 // When the system does not show whether the program waits on its terminal,
 // a program that has not answered within 2 s is killed and the result says
 // why it is skipped.
 run_result run_program(const std::string& path, const standard_input& input,
-                       const run_limits& limits = {});
+                       const run_options& options = {});
 
 // The same for a command of this system, which never runs through the
 // emulator: argv[0] is looked up in PATH.
@@ -73,11 +76,11 @@ run_result run_native(const std::vector<std::string>& argv, const standard_input
 // cannot be judged skips the test with its reason; with FAIL_ON_SKIP=1 in
 // the environment it fails instead.
 void expect_run(const std::string& path, const standard_input& input, const std::string& out,
-                int status, const run_limits& limits = {});
+                int status, const run_options& options = {});
 
 // The same with status 0.
 void expect_output(const std::string& path, const standard_input& input, const std::string& out,
-                   const run_limits& limits = {});
+                   const run_options& options = {});
 
 struct expected_run {
     std::string name;     // shown with a failure, if not empty
@@ -89,7 +92,7 @@ struct expected_run {
 // and a program started under an emulator takes a while to start. Once ten
 // have failed, the rest are not started, and a failure says how many.
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
-                    const run_limits& limits = {});
+                    const run_options& options = {});
 
 // Expects the program to exit 1 and to write nothing at all when its
 // standard input cannot be read.

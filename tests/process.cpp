@@ -91,7 +91,7 @@ struct program_files {
     bool controlling_terminal = false;
 };
 
-program_files open_files(const standard_input& input, const run_limits& limits) {
+program_files open_files(const standard_input& input, const run_options& options) {
     program_files files;
     std::visit(overloaded{
                    [&](const std::string& bytes) {
@@ -111,7 +111,7 @@ program_files open_files(const standard_input& input, const run_limits& limits) 
                    },
                },
                input);
-    switch (limits.out) {
+    switch (options.out) {
     case standard_output::collected:
         files.out = memory_file("stdout");
         break;
@@ -156,15 +156,19 @@ void reset_signals() {
 // The program's side of the fork: a fresh signal state, the limits, its
 // three files, and the program.
 [[noreturn]] void start(char* const* argv, const program_files& files, int report,
-                        const run_limits& limits) {
+                        const run_options& options) {
     reset_signals();
+    bool ok = true;
+    for (const int sig : options.ignored_signals) {
+        ok = ok && signal(sig, SIG_IGN) != SIG_ERR;
+    }
     const rlimit no_core{0, 0}; // a program killed for its time leaves no core file
-    bool ok = setrlimit(RLIMIT_CORE, &no_core) == 0;
-    if (ok && limits.cpu_time.count() != 0) {
+    ok = ok && setrlimit(RLIMIT_CORE, &no_core) == 0;
+    if (ok && options.cpu_time.count() != 0) {
         rlimit cpu{};
         ok = getrlimit(RLIMIT_CPU, &cpu) == 0;
         // SIGXCPU at the soft limit, SIGKILL a second later.
-        cpu.rlim_cur = static_cast<rlim_t>(limits.cpu_time.count());
+        cpu.rlim_cur = static_cast<rlim_t>(options.cpu_time.count());
         if (cpu.rlim_max == RLIM_INFINITY || cpu.rlim_max > cpu.rlim_cur + 1) {
             cpu.rlim_max = cpu.rlim_cur + 1;
         }
@@ -199,7 +203,7 @@ struct line_ends {
 // so that it comes before any read can fail. The leader ends as the program
 // does, so that the harness sees the program's end as its own.
 [[noreturn]] void lead_session(char* const* argv, const program_files& files, int report,
-                               line_ends ends, const run_limits& limits) {
+                               line_ends ends, const run_options& options) {
     // Copies that would keep the terminal's other side, or the harness's end
     // of the line, open in the leader, which never execs.
     close(files.terminal.get());
@@ -221,7 +225,7 @@ struct line_ends {
             signal(SIGTTOU, SIG_IGN) == SIG_ERR || tcsetpgrp(terminal, getpid()) != 0) {
             report_failure(report);
         }
-        start(argv, files, report, limits);
+        start(argv, files, report, options);
     }
     close(report); // the harness learns of the exec from the program's copy alone
     char told = 0;
@@ -242,13 +246,13 @@ struct line_ends {
 }
 
 run_result run(const std::vector<std::string>& argv, const std::string& name,
-               const standard_input& input, const run_limits& limits) {
-    started s = launch(argv, input, limits);
+               const standard_input& input, const run_options& options) {
+    started s = launch(argv, input, options);
     waited before;
     if (s.terminal.is_open()) {
         before = hang_up_when_waiting(s);
     }
-    return finish(s, name, input, limits, before);
+    return finish(s, name, input, options, before);
 }
 
 } // namespace
@@ -287,11 +291,11 @@ std::string describe(const standard_input& input) {
 }
 
 started launch(const std::vector<std::string>& argv, const standard_input& input,
-               const run_limits& limits) {
+               const run_options& options) {
     fill_standard_descriptors();
     collect_children();
 
-    program_files files = open_files(input, limits);
+    program_files files = open_files(input, options);
     std::vector<std::string> words = argv;
     std::vector<char*> pointers;
     pointers.reserve(words.size() + 1);
@@ -318,10 +322,11 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
         leaders_line = descriptor(ends[1]);
         s.process = fork_child([&] {
             lead_session(pointers.data(), files, report_writer.get(),
-                         {leaders_line.get(), s.session_leader.get()}, limits);
+                         {leaders_line.get(), s.session_leader.get()}, options);
         });
     } else {
-        s.process = fork_child([&] { start(pointers.data(), files, report_writer.get(), limits); });
+        s.process =
+            fork_child([&] { start(pointers.data(), files, report_writer.get(), options); });
     }
     s.program = s.process.pid();
     report_writer.close();
@@ -343,7 +348,7 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     }
     s.in = std::move(files.in);
     s.terminal = std::move(files.terminal);
-    if (limits.out == standard_output::collected) {
+    if (options.out == standard_output::collected) {
         s.out = std::move(files.out);
     }
     s.err = std::move(files.err);
@@ -351,7 +356,7 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
 }
 
 run_result finish(started& s, const std::string& path, const standard_input& input,
-                  const run_limits& limits, const waited& before) {
+                  const run_options& options, const waited& before) {
     s.in.close();
     const bool ended = s.process.wait_until(s.deadline);
     if (!ended) {
@@ -376,9 +381,10 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
         const int sig = WTERMSIG(end.status);
         result.status = 128 + sig;
         // Thrown, so that the test ends at its first hang.
-        if (!result.skipped && limits.cpu_time.count() != 0 && (sig == SIGXCPU || sig == SIGKILL)) {
+        if (!result.skipped && options.cpu_time.count() != 0 &&
+            (sig == SIGXCPU || sig == SIGKILL)) {
             throw std::runtime_error(path + " used more than " +
-                                     std::to_string(limits.cpu_time.count()) +
+                                     std::to_string(options.cpu_time.count()) +
                                      " s of processor time and was killed; " + describe(input));
         }
     }
@@ -396,7 +402,7 @@ std::string program_under_test(const std::string& built_path) {
 }
 
 run_result run_program(const std::string& path, const standard_input& input,
-                       const run_limits& limits) {
+                       const run_options& options) {
     if (std::holds_alternative<closed_input>(input)) {
         if (std::optional<std::string> why = harness::why_closed_input_cannot_be_run(path)) {
             run_result result;
@@ -404,7 +410,7 @@ run_result run_program(const std::string& path, const standard_input& input,
             return result;
         }
     }
-    return harness::run(harness::command_for(path), path, input, limits);
+    return harness::run(harness::command_for(path), path, input, options);
 }
 
 run_result run_native(const std::vector<std::string>& argv, const standard_input& input) {

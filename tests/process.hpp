@@ -50,7 +50,7 @@ struct started {
 };
 
 started launch(const std::vector<std::string>& argv, const standard_input& input,
-               const run_limits& limits);
+               const run_options& options);
 
 // What the harness waited for before it waited for the end, for the
 // message of a run that does not end; or why the run cannot be judged.
@@ -62,6 +62,6 @@ struct waited {
 // Waits for the program until its deadline, and collects what it wrote and
 // how it ended; path and input are named in a failure.
 run_result finish(started& s, const std::string& path, const standard_input& input,
-                  const run_limits& limits, const waited& before = {});
+                  const run_options& options, const waited& before = {});
 
 } // namespace harness

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -218,7 +219,7 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
         {"2147483648 9 9", "First\n"},
         {"99999999999999999999999 3", "First\n"},
     };
-    run_limits one_second;
+    run_options one_second;
     one_second.cpu_time = std::chrono::seconds(1);
     expect_outputs(program, runs_of(cases), one_second);
 }
@@ -226,12 +227,14 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
 // An answer that cannot be written, to a full disk or to a standard output
 // that is closed, must not look like success.
 TEST(TurnGame, LostAnswerIsAFailure) {
-    for (const standard_output lost : {standard_output::full_disk, standard_output::closed}) {
+    run_options lost;
+    for (const standard_output out : {standard_output::full_disk, standard_output::closed}) {
+        lost.out = out;
         for (const char* input : {"1 3", "2 2 2"}) {
-            expect_run(program, input, "", 1, {lost});
+            expect_run(program, input, "", 1, lost);
         }
         // Nothing to write, so nothing is lost.
-        expect_run(program, "1 1", "", 0, {lost});
+        expect_run(program, "1 1", "", 0, lost);
     }
 }
 
@@ -251,7 +254,7 @@ TEST(TurnGame, HungUpTerminalIsAFailure) {
 // them: 141 when the reader of the answer has gone, and 129 when the
 // controlling terminal hangs up while the program waits on it.
 TEST(TurnGame, GoneReaderEndsItWithSigpipe) {
-    run_limits widowed;
+    run_options widowed;
     widowed.out = standard_output::widowed_pipe;
     for (const char* input : {"1 3", "2 2 2"}) {
         expect_run(program, input, "", 141, widowed);
@@ -262,6 +265,20 @@ TEST(TurnGame, GoneReaderEndsItWithSigpipe) {
 
 TEST(TurnGame, HangUpOfItsControllingTerminalEndsItWithSighup) {
     expect_run(program, typed_on_terminal{"5 3\n", true}, "", 129);
+}
+
+// With those signals ignored, as trap '' PIPE and trap '' HUP leave them, the
+// write or the read fails instead, and that is a failure.
+TEST(TurnGame, IgnoredSigpipeAndSighupGiveStatusOne) {
+    run_options widowed;
+    widowed.out = standard_output::widowed_pipe;
+    widowed.ignored_signals = {SIGPIPE};
+    for (const char* input : {"1 3", "2 2 2"}) {
+        expect_run(program, input, "", 1, widowed);
+    }
+    run_options no_hang_up;
+    no_hang_up.ignored_signals = {SIGHUP};
+    expect_run(program, typed_on_terminal{"5 3\n", true}, "", 1, no_hang_up);
 }
 
 // The answer must not wait for the end of input, which a terminal never sends
