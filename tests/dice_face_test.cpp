@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <csignal>
 #include <fstream>
 #include <map>
 #include <string>
@@ -107,29 +106,22 @@ TEST(DiceFace, HungUpTerminalIsAFailure) {
 // them: 141 when the reader of the answer has gone, and 129 when the
 // controlling terminal hangs up while the program waits on it.
 TEST(DiceFace, GoneReaderEndsItWithSigpipe) {
-    run_options widowed;
-    widowed.out = standard_output::widowed_pipe;
     for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
-        expect_run(program, input, "", 141, widowed);
+        expect_gone_reader(program, input, signal_at::default_action);
     }
 }
 
 TEST(DiceFace, HangUpOfItsControllingTerminalEndsItWithSighup) {
-    expect_run(program, typed_on_terminal{"o:o :o:\n", true}, "", 129);
+    expect_controlling_terminal_hang_up(program, "o:o :o:\n", signal_at::default_action);
 }
 
 // With those signals ignored, as trap '' PIPE and trap '' HUP leave them, the
 // write or the read fails instead, and that is a failure.
 TEST(DiceFace, IgnoredSigpipeAndSighupGiveStatusOne) {
-    run_options widowed;
-    widowed.out = standard_output::widowed_pipe;
-    widowed.ignored_signals = {SIGPIPE};
     for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
-        expect_run(program, input, "", 1, widowed);
+        expect_gone_reader(program, input, signal_at::ignored);
     }
-    run_options no_hang_up;
-    no_hang_up.ignored_signals = {SIGHUP};
-    expect_run(program, typed_on_terminal{"o:o :o:\n", true}, "", 1, no_hang_up);
+    expect_controlling_terminal_hang_up(program, "o:o :o:\n", signal_at::ignored);
 }
 
 // A row is compared, never kept whole, so one token of 32 MiB with no

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <sched.h>
@@ -109,4 +110,23 @@ void expect_read_failure(const std::string& path, const standard_input& input) {
 
 void expect_hang_up_failure(const std::string& path, const std::string& typed) {
     expect_run(path, typed_on_terminal{typed}, "", 1);
+}
+
+void expect_gone_reader(const std::string& path, const std::string& input, signal_at sigpipe) {
+    run_options widowed;
+    widowed.out = standard_output::widowed_pipe;
+    if (sigpipe == signal_at::ignored) {
+        widowed.ignored_signals = {SIGPIPE};
+    }
+    expect_run(path, input, "", sigpipe == signal_at::ignored ? 1 : 128 + SIGPIPE, widowed);
+}
+
+void expect_controlling_terminal_hang_up(const std::string& path, const std::string& typed,
+                                         signal_at sighup) {
+    run_options options;
+    if (sighup == signal_at::ignored) {
+        options.ignored_signals = {SIGHUP};
+    }
+    expect_run(path, typed_on_terminal{typed, true}, "",
+               sighup == signal_at::ignored ? 1 : 128 + SIGHUP, options);
 }

@@ -101,3 +101,17 @@ void expect_read_failure(const std::string& path, const standard_input& input);
 // Expects the same when the program's terminal, which is not its
 // controlling terminal, hangs up while it waits for more than was typed.
 void expect_hang_up_failure(const std::string& path, const std::string& typed);
+
+// How the program starts with the signal an expectation is about.
+enum class signal_at { default_action, ignored };
+
+// Expects the program, with standard output a pipe whose reader has gone,
+// to be ended by SIGPIPE as it writes its answer to input (141), or with
+// SIGPIPE ignored to exit 1; and to write nothing on standard error.
+void expect_gone_reader(const std::string& path, const std::string& input, signal_at sigpipe);
+
+// Expects the program, waiting on its controlling terminal for more than was
+// typed, to be ended by SIGHUP when the terminal hangs up (129), or with
+// SIGHUP ignored to exit 1; and to write nothing at all.
+void expect_controlling_terminal_hang_up(const std::string& path, const std::string& typed,
+                                         signal_at sighup);

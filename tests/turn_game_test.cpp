@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -254,31 +253,26 @@ TEST(TurnGame, HungUpTerminalIsAFailure) {
 // them: 141 when the reader of the answer has gone, and 129 when the
 // controlling terminal hangs up while the program waits on it.
 TEST(TurnGame, GoneReaderEndsItWithSigpipe) {
-    run_options widowed;
-    widowed.out = standard_output::widowed_pipe;
     for (const char* input : {"1 3", "2 2 2"}) {
-        expect_run(program, input, "", 141, widowed);
+        expect_gone_reader(program, input, signal_at::default_action);
     }
     // Nothing to write, so nothing to lose.
+    run_options widowed;
+    widowed.out = standard_output::widowed_pipe;
     expect_run(program, "1 1", "", 0, widowed);
 }
 
 TEST(TurnGame, HangUpOfItsControllingTerminalEndsItWithSighup) {
-    expect_run(program, typed_on_terminal{"5 3\n", true}, "", 129);
+    expect_controlling_terminal_hang_up(program, "5 3\n", signal_at::default_action);
 }
 
 // With those signals ignored, as trap '' PIPE and trap '' HUP leave them, the
 // write or the read fails instead, and that is a failure.
 TEST(TurnGame, IgnoredSigpipeAndSighupGiveStatusOne) {
-    run_options widowed;
-    widowed.out = standard_output::widowed_pipe;
-    widowed.ignored_signals = {SIGPIPE};
     for (const char* input : {"1 3", "2 2 2"}) {
-        expect_run(program, input, "", 1, widowed);
+        expect_gone_reader(program, input, signal_at::ignored);
     }
-    run_options no_hang_up;
-    no_hang_up.ignored_signals = {SIGHUP};
-    expect_run(program, typed_on_terminal{"5 3\n", true}, "", 1, no_hang_up);
+    expect_controlling_terminal_hang_up(program, "5 3\n", signal_at::ignored);
 }
 
 // The answer must not wait for the end of input, which a terminal never sends
