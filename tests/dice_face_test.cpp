@@ -150,6 +150,13 @@ TEST(DiceFace, MemoryStaysFlatOnALongToken) {
         << " KiB on a plain drawing";
 }
 
+// Arguments are ignored, whatever they look like.
+TEST(DiceFace, ArgumentsAreIgnored) {
+    run_options with_arguments;
+    with_arguments.arguments = {"--help", "-", "-v", "samples/x.txt", ""};
+    expect_run(program, "o:o\n:o:\no:o\n", "5\n", 0, with_arguments);
+}
+
 // The answer must not wait for the end of input, which a terminal never sends
 // on its own.
 TEST(DiceFace, AnswersOnceTheThirdRowIsTyped) {

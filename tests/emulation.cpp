@@ -111,9 +111,11 @@ std::optional<std::string> opens_the_program_on_stdin(const std::string& path) {
 
 } // namespace
 
-std::vector<std::string> command_for(const std::string& path) {
+std::vector<std::string> command_for(const std::string& path,
+                                     const std::vector<std::string>& arguments) {
     std::vector<std::string> words = emulator;
     words.push_back(path);
+    words.insert(words.end(), arguments.begin(), arguments.end());
     return words;
 }
 

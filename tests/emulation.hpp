@@ -13,8 +13,10 @@ namespace harness {
 // or nothing.
 extern const std::vector<std::string> emulator;
 
-// The words that run the program at path: the emulator's, then path.
-std::vector<std::string> command_for(const std::string& path);
+// The words that run the program at path: the emulator's, path, then the
+// program's arguments.
+std::vector<std::string> command_for(const std::string& path,
+                                     const std::vector<std::string>& arguments);
 
 // Why the program at path cannot be run with standard input closed on this
 // system, if it cannot.

@@ -74,7 +74,7 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
     }
     constexpr std::size_t failures_to_stop_at = 10;
     const std::size_t at_once = processors_allowed();
-    const std::vector<std::string> argv = harness::command_for(path);
+    const std::vector<std::string> argv = harness::command_for(path, options.arguments);
     // Programs still running when this ends, by a throw too, are killed by
     // their owners here.
     std::deque<std::pair<std::size_t, harness::started>> running;

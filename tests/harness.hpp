@@ -41,6 +41,7 @@ struct run_options {
     // Signals the program starts with ignored, as a shell's trap '' leaves
     // them; every other signal starts at its default.
     std::vector<int> ignored_signals;
+    std::vector<std::string> arguments; // given to the program after its name
 };
 
 struct run_result {

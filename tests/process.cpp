@@ -410,7 +410,7 @@ run_result run_program(const std::string& path, const standard_input& input,
             return result;
         }
     }
-    return harness::run(harness::command_for(path), path, input, options);
+    return harness::run(harness::command_for(path, options.arguments), path, input, options);
 }
 
 run_result run_native(const std::vector<std::string>& argv, const standard_input& input) {

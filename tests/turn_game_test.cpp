@@ -275,6 +275,13 @@ TEST(TurnGame, IgnoredSigpipeAndSighupGiveStatusOne) {
     expect_controlling_terminal_hang_up(program, "5 3\n", signal_at::ignored);
 }
 
+// Arguments are ignored, whatever they look like.
+TEST(TurnGame, ArgumentsAreIgnored) {
+    run_options with_arguments;
+    with_arguments.arguments = {"--help", "-", "-v", "samples/x.txt", ""};
+    expect_run(program, "4 9 9 9 9", "First\n", 0, with_arguments);
+}
+
 // The answer must not wait for the end of input, which a terminal never sends
 // on its own.
 TEST(TurnGame, AnswersOnceTheLastValueIsTyped) {
