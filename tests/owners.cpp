@@ -125,14 +125,17 @@ child fork_child(void (*in_child)(const void* context), const void* context) {
         fail("fork");
     }
     if (pid == 0) {
-        // A parent already gone would never send the signal.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        if (!dies_with(parent)) {
             _exit(127);
         }
         in_child(context);
         _exit(127);
     }
     return child(pid);
+}
+
+bool dies_with(pid_t parent) noexcept {
+    return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent;
 }
 
 temporary_file::temporary_file(const std::string& stem) {

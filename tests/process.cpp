@@ -15,7 +15,6 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -221,8 +220,8 @@ struct line_ends {
     if (program == 0) {
         // In the foreground, which a process in the background may only
         // claim with SIGTTOU ignored.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != leader || setpgid(0, 0) != 0 ||
-            signal(SIGTTOU, SIG_IGN) == SIG_ERR || tcsetpgrp(terminal, getpid()) != 0) {
+        if (!dies_with(leader) || setpgid(0, 0) != 0 || signal(SIGTTOU, SIG_IGN) == SIG_ERR ||
+            tcsetpgrp(terminal, getpid()) != 0) {
             report_failure(report);
         }
         start(argv, files, report, options);
