@@ -117,10 +117,13 @@ TEST(DiceFace, HangUpOfItsControllingTerminalEndsItWithSighup) {
 
 // With those signals ignored, as trap '' PIPE and trap '' HUP leave them, the
 // write or the read fails instead, and that is a failure.
-TEST(DiceFace, IgnoredSigpipeAndSighupGiveStatusOne) {
+TEST(DiceFace, IgnoredSigpipeGivesStatusOne) {
     for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
         expect_gone_reader(program, input, signal_at::ignored);
     }
+}
+
+TEST(DiceFace, IgnoredSighupGivesStatusOne) {
     expect_controlling_terminal_hang_up(program, "o:o :o:\n", signal_at::ignored);
 }
 

@@ -268,10 +268,13 @@ TEST(TurnGame, HangUpOfItsControllingTerminalEndsItWithSighup) {
 
 // With those signals ignored, as trap '' PIPE and trap '' HUP leave them, the
 // write or the read fails instead, and that is a failure.
-TEST(TurnGame, IgnoredSigpipeAndSighupGiveStatusOne) {
+TEST(TurnGame, IgnoredSigpipeGivesStatusOne) {
     for (const char* input : {"1 3", "2 2 2"}) {
         expect_gone_reader(program, input, signal_at::ignored);
     }
+}
+
+TEST(TurnGame, IgnoredSighupGivesStatusOne) {
     expect_controlling_terminal_hang_up(program, "5 3\n", signal_at::ignored);
 }
 
