@@ -103,28 +103,30 @@ TEST(DiceFace, HungUpTerminalIsAFailure) {
 }
 
 // The statuses that the system's signals give, as the documentation states
-// them: 141 when the reader of the answer has gone, and 129 when the
-// controlling terminal hangs up while the program waits on it.
+// them: 141 when the reader of the answer has gone, and 129 for the SIGHUP
+// that a terminal's hang-up sends while the program waits on it.
 TEST(DiceFace, GoneReaderEndsItWithSigpipe) {
     for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
         expect_gone_reader(program, input, signal_at::default_action);
     }
 }
 
-TEST(DiceFace, HangUpOfItsControllingTerminalEndsItWithSighup) {
-    expect_controlling_terminal_hang_up(program, "o:o :o:\n", signal_at::default_action);
+TEST(DiceFace, SighupWhileWaitingEndsIt) {
+    expect_ended_by_sighup(program, "o:o :o:\n");
 }
 
-// With those signals ignored, as trap '' PIPE and trap '' HUP leave them, the
-// write or the read fails instead, and that is a failure.
+// With SIGPIPE ignored, as trap '' PIPE leaves it, the write fails instead,
+// and that is a failure.
 TEST(DiceFace, IgnoredSigpipeGivesStatusOne) {
     for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
         expect_gone_reader(program, input, signal_at::ignored);
     }
 }
 
-TEST(DiceFace, IgnoredSighupGivesStatusOne) {
-    expect_controlling_terminal_hang_up(program, "o:o :o:\n", signal_at::ignored);
+// With SIGHUP ignored, as trap '' HUP leaves it, the signal changes nothing:
+// the program reads on, and only the hang-up itself would fail its read.
+TEST(DiceFace, IgnoredSighupChangesNothing) {
+    expect_sighup_ignored(program, "o:o :o:\n", "o:o\n", "5\n");
 }
 
 // A row is compared, never kept whole, so one token of 32 MiB with no

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// What a cross build's emulator, or the kernel's binfmt_misc, means for a
-// run.
+// What a cross build's emulator, and what the system loads into every
+// program, mean for a run.
 #pragma once
 
 #include <optional>
@@ -18,8 +18,8 @@ extern const std::vector<std::string> emulator;
 std::vector<std::string> command_for(const std::string& path,
                                      const std::vector<std::string>& arguments);
 
-// Why the program at path cannot be run with standard input closed on this
-// system, if it cannot.
-std::optional<std::string> why_closed_input_cannot_be_run(const std::string& path);
+// Why the program at path cannot be started with a standard descriptor
+// closed and be sure to find it closed, if it cannot.
+std::optional<std::string> why_closed_descriptor_cannot_be_kept(const std::string& path);
 
 } // namespace harness

@@ -14,16 +14,27 @@
 #include <sched.h>
 #include <stdexcept>
 #include <string_view>
+#include <sys/resource.h>
 #include <utility>
 
 namespace {
 
-// The verdict on one run; says whether it passed.
+// The verdict on one run; says whether it passed. A failure says which
+// text is the program's and which the one expected.
 bool judge(const run_result& r, const std::string& out, int status, const std::string& shown) {
-    EXPECT_EQ(r.out, out) << shown;
-    EXPECT_EQ(r.err, "") << shown;
-    EXPECT_EQ(r.status, status) << shown;
-    return r.out == out && r.err.empty() && r.status == status;
+    bool passed = true;
+    const auto check = [&](const auto& got, const auto& wanted, const char* what) {
+        if (got != wanted) {
+            passed = false;
+            ADD_FAILURE() << shown << "\n  " << what
+                          << " of the program: " << testing::PrintToString(got) << "\n  " << what
+                          << " expected:       " << testing::PrintToString(wanted);
+        }
+    };
+    check(r.out, out, "standard output");
+    check(r.err, std::string(), "standard error");
+    check(r.status, status, "exit status");
+    return passed;
 }
 
 // A run that cannot be judged here skips its test, unless skips are not
@@ -37,14 +48,25 @@ void skip(const std::string& why) {
     }
 }
 
-// As many programs at once as there are processors this test may run on.
-std::size_t processors_allowed() {
+// As many programs at once as there are processors this test may run on,
+// up to 32, and as the limit on open descriptors leaves room for: each
+// running program holds four, and six while it starts.
+std::size_t programs_at_once() {
+    constexpr std::size_t most = 32;
+    constexpr rlim_t harness_own = 16;
+    constexpr rlim_t per_program = 6;
+    std::size_t at_once = most;
     cpu_set_t set;
     CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0) {
-        return 1;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) {
+        at_once = std::min(at_once, static_cast<std::size_t>(std::max(1, CPU_COUNT(&set))));
     }
-    return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
+        const rlim_t room = files.rlim_cur > harness_own ? files.rlim_cur - harness_own : 0;
+        at_once = std::min(at_once, static_cast<std::size_t>(room / per_program));
+    }
+    return std::max<std::size_t>(at_once, 1);
 }
 
 } // namespace
@@ -73,7 +95,7 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
         }
     }
     constexpr std::size_t failures_to_stop_at = 10;
-    const std::size_t at_once = processors_allowed();
+    const std::size_t at_once = programs_at_once();
     const std::vector<std::string> argv = harness::command_for(path, options.arguments);
     // Programs still running when this ends, by a throw too, are killed by
     // their owners here.
@@ -121,12 +143,13 @@ void expect_gone_reader(const std::string& path, const std::string& input, signa
     expect_run(path, input, "", sigpipe == signal_at::ignored ? 1 : 128 + SIGPIPE, widowed);
 }
 
-void expect_controlling_terminal_hang_up(const std::string& path, const std::string& typed,
-                                         signal_at sighup) {
+void expect_ended_by_sighup(const std::string& path, const std::string& typed) {
+    expect_run(path, typed_on_terminal{typed, SIGHUP}, "", 128 + SIGHUP);
+}
+
+void expect_sighup_ignored(const std::string& path, const std::string& typed,
+                           const std::string& rest, const std::string& answer) {
     run_options options;
-    if (sighup == signal_at::ignored) {
-        options.ignored_signals = {SIGHUP};
-    }
-    expect_run(path, typed_on_terminal{typed, true}, "",
-               sighup == signal_at::ignored ? 1 : 128 + SIGHUP, options);
+    options.ignored_signals = {SIGHUP};
+    expect_run(path, typed_on_terminal{typed, SIGHUP, rest}, answer, 0, options);
 }

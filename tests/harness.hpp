@@ -6,6 +6,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -15,15 +16,18 @@ struct input_file {
     std::string path; // opened for reading; a directory, for example
 };
 struct closed_input {}; // no standard input at all
-// Text, which must end in a line end, typed on a terminal that hangs up once
-// the program waits for more. The terminal is no process's controlling
-// terminal, unless controlling is set: the program then runs in the
-// foreground of a session whose controlling terminal it is, and the
-// session's leader leaves the terminal before it hangs up, as a shell does
-// when its window closes.
+// Text, which must end in a line end, typed on a terminal that is no
+// process's controlling terminal. Once the program has taken all of it and
+// waits for more, it is sent signal, if that is not 0. Then rest, if there
+// is any, is typed, and the terminal stays up until the program ends;
+// otherwise the terminal hangs up once the program waits again.
+// Explicit, so that text alone is never taken for it.
 struct typed_on_terminal {
+    explicit typed_on_terminal(std::string typed, int sent = 0, std::string then = {})
+        : text(std::move(typed)), signal(sent), rest(std::move(then)) {}
     std::string text;
-    bool controlling = false;
+    int signal;
+    std::string rest;
 };
 using standard_input = std::variant<std::string, input_file, closed_input, typed_on_terminal>;
 
@@ -99,8 +103,8 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
 // standard input cannot be read.
 void expect_read_failure(const std::string& path, const standard_input& input);
 
-// Expects the same when the program's terminal, which is not its
-// controlling terminal, hangs up while it waits for more than was typed.
+// Expects the same when the program's terminal hangs up while it waits for
+// more than was typed.
 void expect_hang_up_failure(const std::string& path, const std::string& typed);
 
 // How the program starts with the signal an expectation is about.
@@ -111,8 +115,12 @@ enum class signal_at { default_action, ignored };
 // SIGPIPE ignored to exit 1; and to write nothing on standard error.
 void expect_gone_reader(const std::string& path, const std::string& input, signal_at sigpipe);
 
-// Expects the program, waiting on its controlling terminal for more than was
-// typed, to be ended by SIGHUP when the terminal hangs up (129), or with
-// SIGHUP ignored to exit 1; and to write nothing at all.
-void expect_controlling_terminal_hang_up(const std::string& path, const std::string& typed,
-                                         signal_at sighup);
+// Expects the program, sent SIGHUP while it waits on its terminal for more
+// than was typed, to be ended by it (129) with nothing written.
+void expect_ended_by_sighup(const std::string& path, const std::string& typed);
+
+// Expects the program, started with SIGHUP ignored and sent it while it
+// waits on its terminal for more than was typed, to read on as if no signal
+// had come: once rest is typed, it prints answer and exits 0.
+void expect_sighup_ignored(const std::string& path, const std::string& typed,
+                           const std::string& rest, const std::string& answer);

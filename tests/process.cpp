@@ -13,10 +13,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -87,7 +85,6 @@ struct program_files {
     descriptor terminal;
     descriptor out; // none for a closed standard output
     descriptor err;
-    bool controlling_terminal = false;
 };
 
 program_files open_files(const standard_input& input, const run_options& options) {
@@ -106,7 +103,6 @@ program_files open_files(const standard_input& input, const run_options& options
                        terminal_sides sides = open_terminal(typed.text);
                        files.in = std::move(sides.program);
                        files.terminal = std::move(sides.typist);
-                       files.controlling_terminal = typed.controlling;
                    },
                },
                input);
@@ -154,8 +150,8 @@ void reset_signals() {
 
 // The program's side of the fork: a fresh signal state, the limits, its
 // three files, and the program.
-[[noreturn]] void start(char* const* argv, const program_files& files, int report,
-                        const run_options& options) {
+[[noreturn]] void start(char* const* argv, char* const* environment, const program_files& files,
+                        int report, const run_options& options) {
     reset_signals();
     bool ok = true;
     for (const int sig : options.ignored_signals) {
@@ -183,73 +179,46 @@ void reset_signals() {
              dup2(files.err.get(), STDERR_FILENO) >= 0;
     }
     if (ok) {
-        execvp(argv[0], argv);
+        execvpe(argv[0], argv, environment);
     }
     report_failure(report);
 }
 
-// The two ends of the line between a session's leader and the harness.
-struct line_ends {
-    int leader;
-    int harness;
-};
-
-// The leader of the session whose controlling terminal is the program's
-// standard input, as a shell is: it starts the program in the foreground
-// and, once the harness says so over line, leaves the terminal, as a shell
-// does when its window closes, and the system sends SIGHUP to the
-// foreground. That signal is sent before the terminal's other side closes,
-// so that it comes before any read can fail. The leader ends as the program
-// does, so that the harness sees the program's end as its own.
-[[noreturn]] void lead_session(char* const* argv, const program_files& files, int report,
-                               line_ends ends, const run_options& options) {
-    // Copies that would keep the terminal's other side, or the harness's end
-    // of the line, open in the leader, which never execs.
-    close(files.terminal.get());
-    close(ends.harness);
-    const int line = ends.leader;
-    const int terminal = files.in.get();
-    if (setsid() < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) {
-        report_failure(report);
-    }
-    const pid_t leader = getpid();
-    const pid_t program = fork();
-    if (program < 0) {
-        report_failure(report);
-    }
-    if (program == 0) {
-        // In the foreground, which a process in the background may only
-        // claim with SIGTTOU ignored.
-        if (!dies_with(leader) || setpgid(0, 0) != 0 || signal(SIGTTOU, SIG_IGN) == SIG_ERR ||
-            tcsetpgrp(terminal, getpid()) != 0) {
-            report_failure(report);
+// The environment a program starts with: the harness's own, but without
+// LD_PRELOAD where one of its standard descriptors is closed. A library
+// preloaded there that opens a file as it starts (libfaketime, as reprotest
+// runs builds, does) would be given the lowest free number, the closed
+// descriptor's, and the program would read that file or write to it.
+std::vector<std::string> environment_for(const program_files& files) {
+    std::vector<std::string> words;
+    const bool closed = !files.in.is_open() || !files.out.is_open();
+    for (char* const* entry = environ; *entry != nullptr; ++entry) {
+        const std::string_view word(*entry);
+        if (!closed || !word.starts_with("LD_PRELOAD=")) {
+            words.emplace_back(word);
         }
-        start(argv, files, report, options);
     }
-    close(report); // the harness learns of the exec from the program's copy alone
-    char told = 0;
-    if (write(line, &program, sizeof program) == sizeof program && read(line, &told, 1) == 1) {
-        ioctl(terminal, TIOCNOTTY); // SIGHUP to the foreground
-        [[maybe_unused]] const ssize_t done = write(line, &told, 1);
+    return words;
+}
+
+// Pointers to words, ended by a null pointer, as exec takes them; they are
+// good while words is.
+std::vector<char*> pointers_to(std::vector<std::string>& words) {
+    std::vector<char*> pointers;
+    pointers.reserve(words.size() + 1);
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
     }
-    int status = 0;
-    while (waitpid(program, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (WIFSIGNALED(status)) {
-        const rlimit no_core{0, 0};
-        setrlimit(RLIMIT_CORE, &no_core);
-        reset_signals();
-        kill(getpid(), WTERMSIG(status));
-    }
-    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 127);
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 run_result run(const std::vector<std::string>& argv, const std::string& name,
                const standard_input& input, const run_options& options) {
     started s = launch(argv, input, options);
     waited before;
-    if (s.terminal.is_open()) {
-        before = hang_up_when_waiting(s);
+    if (const auto* typed = std::get_if<typed_on_terminal>(&input)) {
+        before = type_when_waiting(s, *typed);
     }
     return finish(s, name, input, options, before);
 }
@@ -281,9 +250,14 @@ std::string describe(const standard_input& input) {
             [](const input_file& file) { return "standard input: " + file.path; },
             [](const closed_input&) { return std::string("standard input closed"); },
             [](const typed_on_terminal& typed) {
-                return std::string("typed on ") +
-                       (typed.controlling ? "its controlling terminal: " : "a terminal: ") +
-                       testing::PrintToString(typed.text);
+                std::string shown = "typed on a terminal: " + testing::PrintToString(typed.text);
+                if (typed.signal != 0) {
+                    shown += ", then signal " + std::to_string(typed.signal);
+                }
+                if (!typed.rest.empty()) {
+                    shown += ", then " + testing::PrintToString(typed.rest);
+                }
+                return shown;
             },
         },
         input);
@@ -296,12 +270,9 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
 
     program_files files = open_files(input, options);
     std::vector<std::string> words = argv;
-    std::vector<char*> pointers;
-    pointers.reserve(words.size() + 1);
-    for (std::string& word : words) {
-        pointers.push_back(word.data());
-    }
-    pointers.push_back(nullptr);
+    const std::vector<char*> pointers = pointers_to(words);
+    std::vector<std::string> variables = environment_for(files);
+    const std::vector<char*> environment = pointers_to(variables);
     // Closed by a successful exec; otherwise it carries the exec's errno.
     std::array<int, 2> ends{};
     if (pipe2(ends.data(), O_CLOEXEC) != 0) {
@@ -312,24 +283,9 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
 
     started s;
     s.deadline = clock::now() + time_limit;
-    descriptor leaders_line;
-    if (files.controlling_terminal) {
-        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends.data()) != 0) {
-            fail("socketpair");
-        }
-        s.session_leader = descriptor(ends[0]);
-        leaders_line = descriptor(ends[1]);
-        s.process = fork_child([&] {
-            lead_session(pointers.data(), files, report_writer.get(),
-                         {leaders_line.get(), s.session_leader.get()}, options);
-        });
-    } else {
-        s.process =
-            fork_child([&] { start(pointers.data(), files, report_writer.get(), options); });
-    }
-    s.program = s.process.pid();
+    s.process = fork_child(
+        [&] { start(pointers.data(), environment.data(), files, report_writer.get(), options); });
     report_writer.close();
-    leaders_line.close();
     int exec_error = 0;
     ssize_t got = 0;
     while ((got = read(report_reader.get(), &exec_error, sizeof exec_error)) < 0 &&
@@ -340,10 +296,6 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     }
     if (got != 0) {
         throw std::system_error(exec_error, std::generic_category(), "cannot run " + words[0]);
-    }
-    if (s.session_leader.is_open() &&
-        read(s.session_leader.get(), &s.program, sizeof s.program) != sizeof s.program) {
-        throw std::runtime_error("the session leader did not say which process is the program");
     }
     s.in = std::move(files.in);
     s.terminal = std::move(files.terminal);
@@ -397,13 +349,25 @@ std::string program_under_test(const std::string& built_path) {
     if (dir == nullptr || *dir == '\0') {
         return built_path;
     }
-    return (std::filesystem::path(dir) / std::filesystem::path(built_path).filename()).string();
+    std::filesystem::path folder(dir);
+    // ctest runs each test in its own folder; a relative PROGRAMS_DIR means
+    // where ctest was started, which the shell leaves in PWD.
+    if (folder.is_relative()) {
+        const char* const started_in = std::getenv("PWD");
+        if (started_in == nullptr || !std::filesystem::path(started_in).is_absolute()) {
+            throw std::invalid_argument(std::string("PROGRAMS_DIR=") + dir +
+                                        " is relative, and PWD does not say to what: give "
+                                        "PROGRAMS_DIR as an absolute path");
+        }
+        folder = std::filesystem::path(started_in) / folder;
+    }
+    return (folder / std::filesystem::path(built_path).filename()).string();
 }
 
 run_result run_program(const std::string& path, const standard_input& input,
                        const run_options& options) {
-    if (std::holds_alternative<closed_input>(input)) {
-        if (std::optional<std::string> why = harness::why_closed_input_cannot_be_run(path)) {
+    if (std::holds_alternative<closed_input>(input) || options.out == standard_output::closed) {
+        if (std::optional<std::string> why = harness::why_closed_descriptor_cannot_be_kept(path)) {
             run_result result;
             result.skipped = std::move(why);
             return result;

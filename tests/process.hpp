@@ -38,14 +38,11 @@ std::string describe(const standard_input& input);
 
 // A program started, and the harness's side of its files.
 struct started {
-    descriptor in;             // its standard input; none when closed
-    descriptor terminal;       // the other side of its terminal, for typed input
-    descriptor session_leader; // the line to the leader of its session, on a controlling terminal
-    descriptor out;            // its standard output, when collected
+    descriptor in;       // its standard input; none when closed
+    descriptor terminal; // the other side of its terminal, for typed input
+    descriptor out;      // its standard output, when collected
     descriptor err;
     clock::time_point deadline; // when it is killed as a hang
-    pid_t program = -1;         // the program itself: process, or on a controlling terminal
-                                // the leader's child, which dies with the leader
     child process;              // last, so that it is killed before its files close
 };
 

@@ -5,12 +5,12 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <stdexcept>
 #include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace harness {
@@ -140,34 +140,15 @@ terminal_sides open_terminal(const std::string& typed) {
     return sides;
 }
 
-namespace {
-
-// Whether the program has ended. On a controlling terminal it is the
-// session leader's child, a zombie until the leader, told to go on, reaps it.
-bool has_ended(const started& s) {
-    if (s.process.has_exited()) {
-        return true;
-    }
-    if (s.program == s.process.pid()) {
-        return false;
-    }
-    const proc_line stat = first_line("/proc/" + std::to_string(s.program) + "/stat");
-    const std::size_t name_end = stat.text.rfind(')');
-    return !stat.readable ||
-           (name_end != std::string::npos && stat.text.compare(name_end, 4, ") Z ") == 0);
-}
-
-} // namespace
-
 // The program waits for more than was typed once it is blocked in a read of
 // its standard input with every typed byte taken. A hang-up then fails the
 // read already waiting, while a read begun after it would see the end of
 // input instead.
-waited hang_up_when_waiting(started& s) {
+waited type_when_waiting(started& s, const typed_on_terminal& typed) {
     static const read_signature signature = probe_read_of_stdin();
     // Read only now that the program itself runs, since exec can make a
     // process unreadable (a program that is not dumpable).
-    const std::string syscall_file = "/proc/" + std::to_string(s.program) + "/syscall";
+    const std::string syscall_file = "/proc/" + std::to_string(s.process.pid()) + "/syscall";
     waited result;
     const proc_line first = first_line(syscall_file);
     if (signature.hidden || !first.readable) {
@@ -180,44 +161,54 @@ waited hang_up_when_waiting(started& s) {
         s.terminal.close();
         return result;
     }
-    // Until the program has ended, or waits; says what was last seen.
+    // Until the program has ended, or waits; says whether it waits, and
+    // keeps what was last seen.
     std::string seen = first.text;
     const auto wait_for_the_read = [&] {
         while (clock::now() < s.deadline) {
             const proc_line now = first_line(syscall_file);
             // What a process shows once it has ended says nothing of how it ran.
-            if (has_ended(s)) {
-                return;
+            if (s.process.has_exited()) {
+                return false;
             }
             seen = now.readable ? now.text : "unreadable: " + now.text;
             if (now.readable &&
                 now.text.compare(0, signature.prefix.size(), signature.prefix) == 0 &&
                 unread(s.in) == 0) {
-                return;
+                return true;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
+        return false;
     };
-    wait_for_the_read();
-    // On a controlling terminal, the session's leader leaves it first, and
-    // says when it has: the program then has its SIGHUP before the
-    // terminal's other side closes and its read could fail. A program that
-    // ignores the signal may still have had its read cut short by it (as
-    // under qemu-user, which catches every signal), so it is waited for
-    // again: a read begun after the hang-up would see the end of input.
-    if (s.session_leader.is_open()) {
-        char told = 'h';
-        if (send(s.session_leader.get(), &told, 1, MSG_NOSIGNAL) == 1) {
-            [[maybe_unused]] const ssize_t done = read(s.session_leader.get(), &told, 1);
-        }
+    const auto waited_for = [&](const std::string& what) {
+        return "the program to block in a read of its terminal with every typed byte taken, " +
+               what + "; last seen while it ran, in " + syscall_file + ": " +
+               testing::PrintToString(seen) + " (a read of standard input begins " +
+               testing::PrintToString(signature.prefix) + "), " + std::to_string(unread(s.in)) +
+               " bytes unread";
+    };
+    if (!wait_for_the_read()) {
+        result.for_what = waited_for(typed.signal != 0 ? "to send it a signal" : "to hang up");
+        s.terminal.close();
+        return result;
+    }
+    // The process is not reaped yet, so its pid is still its own.
+    if (typed.signal != 0 && ::kill(s.process.pid(), typed.signal) != 0) {
+        fail("kill");
+    }
+    if (!typed.rest.empty()) {
+        write_all(s.terminal, typed.rest);
+        result.for_what = "the program to exit once the rest was typed";
+        return result;
+    }
+    // A program that takes the signal and reads on, as one that catches it
+    // does, is hung up on only once it waits again: a read begun after the
+    // hang-up would see the end of input, not a failure.
+    if (typed.signal != 0) {
         wait_for_the_read();
     }
-    result.for_what = "the program to block in a read of its terminal with every typed byte "
-                      "taken, to hang up; last seen while it ran, in " +
-                      syscall_file + ": " + testing::PrintToString(seen) +
-                      " (a read of standard input begins " +
-                      testing::PrintToString(signature.prefix) + "), " +
-                      std::to_string(unread(s.in)) + " bytes unread";
+    result.for_what = waited_for("to hang up");
     s.terminal.close();
     return result;
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// A program's terminal: the text typed on it, and its hang-up once the
-// program waits for more.
+// A program's terminal: the text typed on it, and what comes once the
+// program waits for more: a signal, more text, or the hang-up.
 #pragma once
 
 #include "owners.hpp"
@@ -19,9 +19,9 @@ struct terminal_sides {
 // read.
 terminal_sides open_terminal(const std::string& typed);
 
-// Hangs up the terminal once the program waits for more than was typed.
-// Says what it waited for, for a run that does not end, or why the run
-// cannot be judged.
-waited hang_up_when_waiting(started& s);
+// Once the program waits for more than typed.text, sends it typed.signal
+// and types typed.rest, or hangs the terminal up. Says what it waited for,
+// for a run that does not end, or why the run cannot be judged.
+waited type_when_waiting(started& s, const typed_on_terminal& typed);
 
 } // namespace harness

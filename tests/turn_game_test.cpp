@@ -250,8 +250,8 @@ TEST(TurnGame, HungUpTerminalIsAFailure) {
 }
 
 // The statuses that the system's signals give, as the documentation states
-// them: 141 when the reader of the answer has gone, and 129 when the
-// controlling terminal hangs up while the program waits on it.
+// them: 141 when the reader of the answer has gone, and 129 for the SIGHUP
+// that a terminal's hang-up sends while the program waits on it.
 TEST(TurnGame, GoneReaderEndsItWithSigpipe) {
     for (const char* input : {"1 3", "2 2 2"}) {
         expect_gone_reader(program, input, signal_at::default_action);
@@ -262,20 +262,22 @@ TEST(TurnGame, GoneReaderEndsItWithSigpipe) {
     expect_run(program, "1 1", "", 0, widowed);
 }
 
-TEST(TurnGame, HangUpOfItsControllingTerminalEndsItWithSighup) {
-    expect_controlling_terminal_hang_up(program, "5 3\n", signal_at::default_action);
+TEST(TurnGame, SighupWhileWaitingEndsIt) {
+    expect_ended_by_sighup(program, "5 3\n");
 }
 
-// With those signals ignored, as trap '' PIPE and trap '' HUP leave them, the
-// write or the read fails instead, and that is a failure.
+// With SIGPIPE ignored, as trap '' PIPE leaves it, the write fails instead,
+// and that is a failure.
 TEST(TurnGame, IgnoredSigpipeGivesStatusOne) {
     for (const char* input : {"1 3", "2 2 2"}) {
         expect_gone_reader(program, input, signal_at::ignored);
     }
 }
 
-TEST(TurnGame, IgnoredSighupGivesStatusOne) {
-    expect_controlling_terminal_hang_up(program, "5 3\n", signal_at::ignored);
+// With SIGHUP ignored, as trap '' HUP leaves it, the signal changes nothing:
+// the program reads on, and only the hang-up itself would fail its read.
+TEST(TurnGame, IgnoredSighupChangesNothing) {
+    expect_sighup_ignored(program, "5 3\n", "3 3 3 3\n", "Second\n");
 }
 
 // Arguments are ignored, whatever they look like.
