@@ -20,14 +20,16 @@ die() {
     exit 1
 }
 
-# The one file that a glob matches; anything else is a failure.
-one() { # one GLOB
+# The one file that a glob matches; anything else is a failure, which
+# names the part of CI that makes such files, if given.
+one() { # one GLOB [MADE_BY]
     local matches
     # shellcheck disable=SC2206 # the glob is meant to expand
     matches=($1)
-    if ((${#matches[@]} != 1)) || [ ! -e "${matches[0]}" ]; then
-        die "$1 matches ${#matches[@]} files, not one: ${matches[*]}"
+    if [ ! -e "${matches[0]}" ]; then
+        die "no file matches $1${2:+: run $2 first}"
     fi
+    ((${#matches[@]} == 1)) || die "$1 matches ${#matches[@]} files, not one: ${matches[*]}"
     printf '%s\n' "${matches[0]}"
 }
 
@@ -35,12 +37,10 @@ one() { # one GLOB
 # exit 0.
 check_samples() { # check_samples BIN_DIR
     local program status answer
-    answer=$(mktemp)
     for program in dice_face turn_game; do
         status=0
-        "$1/$program" <"samples/$program.txt" >"$answer" || status=$?
+        answer=$("$1/$program" <"samples/$program.txt" && echo .) || status=$?
         ((status == 0)) || die "$1/$program exited with status $status on samples/$program.txt"
-        diff -u "samples/$program.expected" "$answer"
+        diff -u "samples/$program.expected" <(printf '%s' "${answer%.}")
     done
-    rm -f "$answer"
 }

@@ -12,29 +12,29 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
 # pages carry too; a release that forgets one of them fails here rather than
 # shipping two versions or two dates.
 file(STRINGS packaging/changelog changelog_top LIMIT_COUNT 1)
-if(NOT changelog_top MATCHES "^${package_name} \\(${PROJECT_VERSION}\\) ")
+if(NOT changelog_top MATCHES "^${PROJECT_NAME} \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/changelog does not begin with version ${PROJECT_VERSION}")
 endif()
 file(STRINGS packaging/changelog trailer REGEX "^ -- " LIMIT_COUNT 1)
-set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-if(NOT trailer MATCHES "  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+if(NOT trailer MATCHES "^ -- .*>  (.+)$")
   message(FATAL_ERROR "packaging/changelog: the newest entry's trailer line has no date "
     "(\" -- Name <address>  Day, DD Mon YYYY HH:MM:SS +ZZZZ\")")
 endif()
-set(day ${CMAKE_MATCH_1})
-set(year ${CMAKE_MATCH_3})
-list(FIND months "${CMAKE_MATCH_2}" month)
-if(month LESS 0)
-  message(FATAL_ERROR "packaging/changelog: no month is called ${CMAKE_MATCH_2}")
+# The day in UTC, as the package's own date (SOURCE_DATE_EPOCH) gives it.
+find_program(DATE_PROGRAM date)
+if(NOT DATE_PROGRAM)
+  message(FATAL_ERROR "date not found: install the Debian package coreutils")
 endif()
-math(EXPR month "${month} + 1")
-string(REGEX REPLACE "^(.)$" "0\\1" month "${month}")
-string(REGEX REPLACE "^(.)$" "0\\1" day "${day}")
-set(release_date "${year}-${month}-${day}")
+execute_process(COMMAND "${DATE_PROGRAM}" -u -d "${CMAKE_MATCH_1}" +%Y-%m-%d
+  OUTPUT_VARIABLE release_date OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
+if(NOT status EQUAL 0 OR NOT release_date MATCHES "^[0-9]+-[0-9]+-[0-9]+$")
+  message(FATAL_ERROR "packaging/changelog: the newest entry's trailer line has no date "
+    "that date -d reads: \"${CMAKE_MATCH_1}\"")
+endif()
 foreach(page IN LISTS man_pages)
   file(STRINGS ${page} title REGEX "^\\.TH ")
   string(REPLACE "\\-" "-" title "${title}") # roff's hyphen
-  if(NOT title MATCHES "\"${package_name} ${PROJECT_VERSION}\"")
+  if(NOT title MATCHES "\"${PROJECT_NAME} ${PROJECT_VERSION}\"")
     message(FATAL_ERROR "${page} does not carry version ${PROJECT_VERSION}")
   endif()
   if(NOT title MATCHES "^\\.TH [^ ]+ [0-9] ${release_date} ")
@@ -71,4 +71,4 @@ string(REGEX REPLACE "\n\n" "\n.\n" licence "${licence}")
 string(REPLACE "\n" "\n " LICENSE_TEXT " ${licence}")
 configure_file(packaging/copyright.in doc/copyright @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/doc/copyright ${CMAKE_BINARY_DIR}/doc/changelog.gz
-  DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package_name})
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -2,9 +2,9 @@
 # cpack, or the package preset, makes a Debian package and a .tar.gz of what
 # cmake --install installs. The package's date, its architecture and the
 # tools it needs are settled when cpack runs, in cpack_options.cmake.in.
-set(PACKAGE_MAINTAINER "${package_name} maintainers <maintainers@users.noreply.c-seed-2bec6f0e.example>"
+set(PACKAGE_MAINTAINER "${PROJECT_NAME} maintainers <maintainers@users.noreply.c-seed-2bec6f0e.example>"
   CACHE STRING "Maintainer line of the Debian package")
-set(CPACK_PACKAGE_NAME ${package_name})
+set(CPACK_PACKAGE_NAME ${PROJECT_NAME})
 set(CPACK_PACKAGE_CONTACT "${PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # Lines of the long description are kept short for dpkg; CPack indents them.
@@ -24,7 +24,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the build trees and git's own; made again as the binary packages are.
 set(CPACK_VERBATIM_VARIABLES ON) # the ignore patterns hold backslashes
 set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_PACKAGE_FILE_NAME ${package_name}-${PROJECT_VERSION})
+set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
 string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_dir "${PROJECT_SOURCE_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES "^${source_dir}/build/" "^${source_dir}/\\.git(/|$)")
 
