@@ -125,17 +125,15 @@ child fork_child(void (*in_child)(const void* context), const void* context) {
         fail("fork");
     }
     if (pid == 0) {
-        if (!dies_with(parent)) {
+        // Killed when the thread that forked it dies; a parent already gone
+        // would never send the signal.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
             _exit(127);
         }
         in_child(context);
         _exit(127);
     }
     return child(pid);
-}
-
-bool dies_with(pid_t parent) noexcept {
-    return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent;
 }
 
 temporary_file::temporary_file(const std::string& stem) {

@@ -88,11 +88,6 @@ private:
 // it dies, and the kill outlasts exec.
 child fork_child(void (*in_child)(const void* context), const void* context);
 
-// In a child just forked from parent: has the kernel kill it when the thread
-// that forked it dies, and says whether that thread is still there, since a
-// parent already gone would never send the signal.
-bool dies_with(pid_t parent) noexcept;
-
 template <typename function> child fork_child(const function& in_child) {
     return fork_child([](const void* f) { (*static_cast<const function*>(f))(); }, &in_child);
 }
