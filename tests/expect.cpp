@@ -90,8 +90,9 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
                     const run_options& options) {
     for (const expected_run& run : runs) {
         if (std::holds_alternative<typed_on_terminal>(run.input) ||
-            std::holds_alternative<closed_input>(run.input)) {
-            throw std::invalid_argument("a run of many holds no terminal and no closed input");
+            std::holds_alternative<closed_input>(run.input) ||
+            options.out == standard_output::closed) {
+            throw std::invalid_argument("a run of many holds no terminal and no closed descriptor");
         }
     }
     constexpr std::size_t failures_to_stop_at = 10;
