@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <fstream>
 #include <map>
 #include <string>
@@ -12,7 +13,7 @@
 
 namespace {
 
-const std::string program = program_under_test(PROGRAM_PATH);
+const std::string program = PROGRAM_PATH;
 
 using drawing = std::array<std::string, 3>;
 
@@ -78,55 +79,46 @@ TEST(DiceFace, Reading) {
     expect_outputs(program, cases);
 }
 
-// An answer that cannot be written, to a full disk or to a standard output
-// that is closed, must not look like success.
-TEST(DiceFace, LostAnswerIsAFailure) {
-    run_options lost;
-    for (const standard_output out : {standard_output::full_disk, standard_output::closed}) {
-        lost.out = out;
-        for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
-            expect_run(program, input, "", 1, lost);
-        }
-    }
-}
-
-TEST(DiceFace, DirectoryAsInputIsAFailure) {
-    expect_read_failure(program, input_file{"/"});
-}
-
-TEST(DiceFace, ClosedInputIsAFailure) {
-    expect_read_failure(program, closed_input{});
-}
-
-TEST(DiceFace, HungUpTerminalIsAFailure) {
-    expect_hang_up_failure(program, "o:o :o:\n");
-}
-
-// The statuses that the system's signals give, as the documentation states
-// them: 141 when the reader of the answer has gone, and 129 for the SIGHUP
-// that a terminal's hang-up sends while the program waits on it.
-TEST(DiceFace, GoneReaderEndsItWithSigpipe) {
-    for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
-        expect_gone_reader(program, input, signal_at::default_action);
-    }
-}
-
-TEST(DiceFace, SighupWhileWaitingEndsIt) {
-    expect_ended_by_sighup(program, "o:o :o:\n");
-}
-
-// With SIGPIPE ignored, as trap '' PIPE leaves it, the write fails instead,
-// and that is a failure.
-TEST(DiceFace, IgnoredSigpipeGivesStatusOne) {
-    for (const char* input : {"o:o\n:o:\no:o\n", "xyz\n"}) {
-        expect_gone_reader(program, input, signal_at::ignored);
-    }
-}
-
-// With SIGHUP ignored, as trap '' HUP leaves it, the signal changes nothing:
-// the program reads on, and only the hang-up itself would fail its read.
-TEST(DiceFace, IgnoredSighupChangesNothing) {
-    expect_sighup_ignored(program, "o:o :o:\n", "o:o\n", "5\n");
+// Every exit status that the README and the man page give, each way it
+// comes. A row on a held pipe also shows that the answer comes without
+// waiting for the end of input, which a terminal never sends on its own.
+TEST(DiceFace, ExitStatuses) {
+    const std::string five = "o:o\n:o:\no:o\n";
+    const std::string unknown = "xyz\n";
+    const std::string two_rows = "o:o :o:\n";
+    using out = standard_output;
+    expect_statuses(program, {
+        {.name = "a value, with the writer open", .input = held_pipe{.text = ":::\n:o:\n:::\n"},
+         .answer = "1\n"},
+        {.name = "unknown, with the writer open", .input = held_pipe{.text = "xyz xyz xyz\n"},
+         .answer = "unknown\n"},
+        {.name = "a directory as input", .input = input_file{"/"}, .status = 1},
+        {.name = "input closed", .input = closed_input{}, .status = 1},
+        {.name = "a read fails at the first row", .input = held_pipe{.reads_fail = true},
+         .status = 1},
+        {.name = "a read fails after two rows",
+         .input = held_pipe{.text = two_rows, .reads_fail = true}, .status = 1},
+        {.name = "a value lost to a full disk", .input = five, .out = out::full_disk, .status = 1},
+        {.name = "unknown lost to a full disk", .input = unknown, .out = out::full_disk,
+         .status = 1},
+        {.name = "a value lost to a closed output", .input = five, .out = out::closed,
+         .status = 1},
+        {.name = "unknown lost to a closed output", .input = unknown, .out = out::closed,
+         .status = 1},
+        {.name = "a value to a gone reader", .input = five, .out = out::widowed_pipe,
+         .status = 128 + SIGPIPE},
+        {.name = "unknown to a gone reader", .input = unknown, .out = out::widowed_pipe,
+         .status = 128 + SIGPIPE},
+        {.name = "a value to a gone reader, SIGPIPE ignored", .input = five,
+         .out = out::widowed_pipe, .ignored_signals = {SIGPIPE}, .status = 1},
+        {.name = "unknown to a gone reader, SIGPIPE ignored", .input = unknown,
+         .out = out::widowed_pipe, .ignored_signals = {SIGPIPE}, .status = 1},
+        {.name = "SIGHUP while it waits for the third row",
+         .input = held_pipe{.text = two_rows, .signal = SIGHUP}, .status = 128 + SIGHUP},
+        {.name = "SIGHUP ignored, then the third row",
+         .input = held_pipe{.text = two_rows, .signal = SIGHUP, .rest = "o:o\n"},
+         .ignored_signals = {SIGHUP}, .answer = "5\n"},
+    });
 }
 
 // A row is compared, never kept whole, so one token of 32 MiB with no
@@ -160,12 +152,6 @@ TEST(DiceFace, ArgumentsAreIgnored) {
     run_options with_arguments;
     with_arguments.arguments = {"--help", "-", "-v", "samples/x.txt", ""};
     expect_run(program, "o:o\n:o:\no:o\n", "5\n", 0, with_arguments);
-}
-
-// The answer must not wait for the end of input, which a terminal never sends
-// on its own.
-TEST(DiceFace, AnswersOnceTheThirdRowIsTyped) {
-    expect_output(program, typed_on_terminal{":::\n:o:\n:::\n"}, "1\n");
 }
 
 } // namespace

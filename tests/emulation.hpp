@@ -18,8 +18,8 @@ extern const std::vector<std::string> emulator;
 std::vector<std::string> command_for(const std::string& path,
                                      const std::vector<std::string>& arguments);
 
-// Why the program at path cannot be started with a standard descriptor
-// closed and be sure to find it closed, if it cannot.
-std::optional<std::string> why_closed_descriptor_cannot_be_kept(const std::string& path);
+// Why a program cannot be started with a standard descriptor closed and be
+// sure to find it closed, if it cannot.
+std::optional<std::string> why_closed_descriptor_cannot_be_kept();
 
 } // namespace harness

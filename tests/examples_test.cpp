@@ -16,8 +16,8 @@
 namespace {
 
 const std::map<std::string, std::string> programs = {
-    {"dice_face", program_under_test(DICE_FACE_PATH)},
-    {"turn_game", program_under_test(TURN_GAME_PATH)},
+    {"dice_face", DICE_FACE_PATH},
+    {"turn_game", TURN_GAME_PATH},
 };
 
 struct example {
@@ -62,10 +62,10 @@ void expect_example(const example& shown) {
     const std::string name = std::filesystem::path(shown.command.substr(pipe + 3)).filename();
     const auto program = programs.find(name);
     ASSERT_NE(program, programs.end()) << "the example runs no program under test";
-    const run_result input = run_native({"sh", "-c", shown.command.substr(0, pipe)}, "");
+    const run_result input = run_native({"/bin/sh", "-c", shown.command.substr(0, pipe)}, "");
     ASSERT_EQ(input.status, 0) << input.err;
     ASSERT_EQ(input.err, "");
-    expect_output(program->second, input.out, shown.output);
+    expect_run(program->second, input.out, shown.output, 0);
 }
 
 void expect_examples(const std::string& file) {

@@ -8,9 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <deque>
+#include <fcntl.h>
 #include <sched.h>
 #include <stdexcept>
 #include <string_view>
@@ -19,16 +20,18 @@
 
 namespace {
 
-// The verdict on one run; says whether it passed. A failure says which
-// text is the program's and which the one expected.
-bool judge(const run_result& r, const std::string& out, int status, const std::string& shown) {
+// The verdict on one run, as failures at where, each of which shows what
+// was run; says whether it passed. A failure says which text is the
+// program's and which the one expected.
+bool judge(const run_result& r, const std::string& out, int status, const std::string& shown,
+           call_site where) {
     bool passed = true;
     const auto check = [&](const auto& got, const auto& wanted, const char* what) {
         if (got != wanted) {
             passed = false;
-            ADD_FAILURE() << shown << "\n  " << what
-                          << " of the program: " << testing::PrintToString(got) << "\n  " << what
-                          << " expected:       " << testing::PrintToString(wanted);
+            ADD_FAILURE_AT(where.file, where.line)
+                << shown << "\n  " << what << " of the program: " << testing::PrintToString(got)
+                << "\n  " << what << " expected:       " << testing::PrintToString(wanted);
         }
     };
     check(r.out, out, "standard output");
@@ -37,62 +40,72 @@ bool judge(const run_result& r, const std::string& out, int status, const std::s
     return passed;
 }
 
+std::string shown(const std::string& name, const standard_input& input) {
+    return (name.empty() ? "" : name + "; ") + harness::describe(input);
+}
+
 // A run that cannot be judged here skips its test, unless skips are not
 // expected, as in CI, where coverage must not go missing without a word.
-void skip(const std::string& why) {
+void skip(const std::string& why, call_site where) {
     const char* const fail_on_skip = std::getenv("FAIL_ON_SKIP");
     if (fail_on_skip != nullptr && std::string_view(fail_on_skip) == "1") {
-        ADD_FAILURE() << "would skip, and FAIL_ON_SKIP=1: " << why;
+        ADD_FAILURE_AT(where.file, where.line) << "would skip, and FAIL_ON_SKIP=1: " << why;
     } else {
         GTEST_SKIP() << why;
     }
 }
 
+// Descriptor numbers free below the limit on open files, counted up to
+// enough.
+std::size_t free_descriptors(std::size_t enough) {
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) {
+        harness::fail("getrlimit");
+    }
+    std::size_t free = 0;
+    for (rlim_t fd = 0; fd < files.rlim_cur && free < enough; ++fd) {
+        if (fcntl(static_cast<int>(fd), F_GETFD) < 0 && errno == EBADF) {
+            ++free;
+        }
+    }
+    return free;
+}
+
 // As many programs at once as there are processors this test may run on,
-// up to 32, and as the limit on open descriptors leaves room for: each
-// running program holds four, and six while it starts.
+// up to 32, and as the free descriptors leave room for: each running
+// program holds four of the harness's, and six while it starts.
 std::size_t programs_at_once() {
     constexpr std::size_t most = 32;
-    constexpr rlim_t harness_own = 16;
-    constexpr rlim_t per_program = 6;
+    constexpr std::size_t per_program = 6;
     std::size_t at_once = most;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0) {
         at_once = std::min(at_once, static_cast<std::size_t>(std::max(1, CPU_COUNT(&set))));
     }
-    rlimit files{};
-    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY) {
-        const rlim_t room = files.rlim_cur > harness_own ? files.rlim_cur - harness_own : 0;
-        at_once = std::min(at_once, static_cast<std::size_t>(room / per_program));
-    }
+    at_once = std::min(at_once, free_descriptors(most * per_program) / per_program);
     return std::max<std::size_t>(at_once, 1);
 }
 
 } // namespace
 
 void expect_run(const std::string& path, const standard_input& input, const std::string& out,
-                int status, const run_options& options) {
+                int status, const run_options& options, call_site where) {
     const run_result r = run_program(path, input, options);
     if (r.skipped) {
-        skip(*r.skipped);
+        skip(*r.skipped, where);
         return;
     }
-    judge(r, out, status, harness::describe(input));
-}
-
-void expect_output(const std::string& path, const standard_input& input, const std::string& out,
-                   const run_options& options) {
-    expect_run(path, input, out, 0, options);
+    judge(r, out, status, harness::describe(input), where);
 }
 
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
-                    const run_options& options) {
+                    const run_options& options, call_site where) {
     for (const expected_run& run : runs) {
-        if (std::holds_alternative<typed_on_terminal>(run.input) ||
+        if (std::holds_alternative<held_pipe>(run.input) ||
             std::holds_alternative<closed_input>(run.input) ||
             options.out == standard_output::closed) {
-            throw std::invalid_argument("a run of many holds no terminal and no closed descriptor");
+            throw std::invalid_argument("a run of many holds no pipe and no closed descriptor");
         }
     }
     constexpr std::size_t failures_to_stop_at = 10;
@@ -112,45 +125,36 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
             break;
         } else {
             const expected_run& run = runs[running.front().first];
-            const run_result r = harness::finish(running.front().second, path, run.input, options);
+            const run_result r = harness::finish(running.front().second, path, run.input, options,
+                                                 "the program to exit");
             running.pop_front();
-            const std::string shown =
-                (run.name.empty() ? "" : run.name + "; ") + harness::describe(run.input);
-            if (!judge(r, run.out, 0, shown)) {
+            if (!judge(r, run.out, 0, shown(run.name, run.input), where)) {
                 ++failed;
             }
         }
     }
     if (next < runs.size()) {
-        ADD_FAILURE() << "stopped after " << failed << " failing runs; " << runs.size() - next
-                      << " of " << runs.size() << " were not run";
+        ADD_FAILURE_AT(where.file, where.line)
+            << "stopped after " << failed << " failing runs; " << runs.size() - next << " of "
+            << runs.size() << " were not run";
     }
 }
 
-void expect_read_failure(const std::string& path, const standard_input& input) {
-    expect_run(path, input, "", 1);
-}
-
-void expect_hang_up_failure(const std::string& path, const std::string& typed) {
-    expect_run(path, typed_on_terminal{typed}, "", 1);
-}
-
-void expect_gone_reader(const std::string& path, const std::string& input, signal_at sigpipe) {
-    run_options widowed;
-    widowed.out = standard_output::widowed_pipe;
-    if (sigpipe == signal_at::ignored) {
-        widowed.ignored_signals = {SIGPIPE};
+void expect_statuses(const std::string& path, const std::vector<status_case>& cases,
+                     call_site where) {
+    std::string skipped;
+    for (const status_case& c : cases) {
+        run_options options;
+        options.out = c.out;
+        options.ignored_signals = c.ignored_signals;
+        const run_result r = run_program(path, c.input, options);
+        if (r.skipped) {
+            skipped += (skipped.empty() ? "" : "; ") + c.name + ": " + *r.skipped;
+        } else {
+            judge(r, c.answer, c.status, shown(c.name, c.input), where);
+        }
     }
-    expect_run(path, input, "", sigpipe == signal_at::ignored ? 1 : 128 + SIGPIPE, widowed);
-}
-
-void expect_ended_by_sighup(const std::string& path, const std::string& typed) {
-    expect_run(path, typed_on_terminal{typed, SIGHUP}, "", 128 + SIGHUP);
-}
-
-void expect_sighup_ignored(const std::string& path, const std::string& typed,
-                           const std::string& rest, const std::string& answer) {
-    run_options options;
-    options.ignored_signals = {SIGHUP};
-    expect_run(path, typed_on_terminal{typed, SIGHUP, rest}, answer, 0, options);
+    if (!skipped.empty()) {
+        skip(skipped, where);
+    }
 }

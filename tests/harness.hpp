@@ -6,30 +6,33 @@
 #include <chrono>
 #include <optional>
 #include <string>
-#include <utility>
 #include <variant>
 #include <vector>
 
-// Where a program's standard input comes from. A plain string is the whole
-// input, given as a file.
+// Where a standard input comes from. A plain string is the whole input,
+// given as a file.
 struct input_file {
     std::string path; // opened for reading; a directory, for example
 };
 struct closed_input {}; // no standard input at all
-// Text, which must end in a line end, typed on a terminal that is no
-// process's controlling terminal. Once the program has taken all of it and
-// waits for more, it is sent signal, if that is not 0. Then rest, if there
-// is any, is typed, and the terminal stays up until the program ends;
-// otherwise the terminal hangs up once the program waits again.
-// Explicit, so that text alone is never taken for it.
-struct typed_on_terminal {
-    explicit typed_on_terminal(std::string typed, int sent = 0, std::string then = {})
-        : text(std::move(typed)), signal(sent), rest(std::move(then)) {}
-    std::string text;
-    int signal;
-    std::string rest;
+// Text on a pipe whose writing end the harness holds open until the
+// program has ended, so that the end of input never comes unless asked
+// for: a program that waits for it fails by the deadline.
+struct held_pipe {
+    std::string text{}; // in the pipe before the program starts
+    // The read end is non-blocking, so that once text is taken, the next
+    // read fails (EAGAIN).
+    bool reads_fail = false;
+    // Sent with kill(2) once the program has taken all of text, which must
+    // then not be empty.
+    int signal = 0;
+    // Written once the program has taken all of text, after the signal.
+    // With a signal and no rest, the writing end closes right after the
+    // signal: a program that the signal ends is gone before it reads again,
+    // and one that survives it meets the end of input at once.
+    std::string rest{};
 };
-using standard_input = std::variant<std::string, input_file, closed_input, typed_on_terminal>;
+using standard_input = std::variant<std::string, input_file, closed_input, held_pipe>;
 
 // Where a program's standard output goes.
 enum class standard_output {
@@ -57,23 +60,26 @@ struct run_result {
     std::optional<std::string> skipped;
 };
 
-// The program that the tests run: the one of that name in the folder that
-// PROGRAMS_DIR names, if it is set, else the one built at built_path.
-std::string program_under_test(const std::string& built_path);
+// Where a test asked for an expectation, which its failures point at: the
+// caller's file and line, as std::source_location gives them where the
+// compiler has it (clang 14 does not). Each expectation takes it as its
+// last argument, which is left to its default.
+struct call_site {
+    const char* file;
+    int line;
+};
 
-// Runs the program at path, through the emulator of a cross build if there
-// is one, and collects what it writes. A program that runs for more than
-// 30 s, or for longer than options.cpu_time of processor time, is killed and
-// the test ends with a failure that says what the harness was waiting for,
-// so that a hang shows in seconds rather than at the test harness's timeout.
-// When the system does not show whether the program waits on its terminal,
-// a program that has not answered within 2 s is killed and the result says
-// why it is skipped.
+// Runs the program at path (a path, not a name to look up), through the
+// emulator of a cross build if there is one, and collects what it writes.
+// A program that runs for more than 30 s, or for longer than
+// options.cpu_time of processor time, is killed and the test ends with a
+// failure that says what the harness was waiting for, so that a hang shows
+// in seconds rather than at the test harness's timeout.
 run_result run_program(const std::string& path, const standard_input& input,
                        const run_options& options = {});
 
 // The same for a command of this system, which never runs through the
-// emulator: argv[0] is looked up in PATH.
+// emulator; argv[0] is its path.
 run_result run_native(const std::vector<std::string>& argv, const standard_input& input);
 
 // Expects the program to print exactly out on input, nothing on standard
@@ -81,11 +87,7 @@ run_result run_native(const std::vector<std::string>& argv, const standard_input
 // cannot be judged skips the test with its reason; with FAIL_ON_SKIP=1 in
 // the environment it fails instead.
 void expect_run(const std::string& path, const standard_input& input, const std::string& out,
-                int status, const run_options& options = {});
-
-// The same with status 0.
-void expect_output(const std::string& path, const standard_input& input, const std::string& out,
-                   const run_options& options = {});
+                int status, const run_options& options = {}, call_site where = {__builtin_FILE(), __builtin_LINE()});
 
 struct expected_run {
     std::string name;     // shown with a failure, if not empty
@@ -93,34 +95,26 @@ struct expected_run {
     std::string out;
 };
 
-// The same for each of runs, several at a time, since they are independent
-// and a program started under an emulator takes a while to start. Once ten
-// have failed, the rest are not started, and a failure says how many.
+// The same with status 0 for each of runs, several at a time, since they
+// are independent and a program started under an emulator takes a while to
+// start. Once ten have failed, the rest are not started, and a failure says
+// how many.
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
-                    const run_options& options = {});
+                    const run_options& options = {}, call_site where = {__builtin_FILE(), __builtin_LINE()});
 
-// Expects the program to exit 1 and to write nothing at all when its
-// standard input cannot be read.
-void expect_read_failure(const std::string& path, const standard_input& input);
+// One way a program may be run and how it must end: a row of the exit
+// statuses that the README and the man pages give.
+struct status_case {
+    std::string name{}; // shown with a failure
+    standard_input input{};
+    standard_output out = standard_output::collected;
+    std::vector<int> ignored_signals{}; // at start, as with trap ''
+    std::string answer{};               // all that standard output must get
+    int status = 0;
+};
 
-// Expects the same when the program's terminal hangs up while it waits for
-// more than was typed.
-void expect_hang_up_failure(const std::string& path, const std::string& typed);
-
-// How the program starts with the signal an expectation is about.
-enum class signal_at { default_action, ignored };
-
-// Expects the program, with standard output a pipe whose reader has gone,
-// to be ended by SIGPIPE as it writes its answer to input (141), or with
-// SIGPIPE ignored to exit 1; and to write nothing on standard error.
-void expect_gone_reader(const std::string& path, const std::string& input, signal_at sigpipe);
-
-// Expects the program, sent SIGHUP while it waits on its terminal for more
-// than was typed, to be ended by it (129) with nothing written.
-void expect_ended_by_sighup(const std::string& path, const std::string& typed);
-
-// Expects the program, started with SIGHUP ignored and sent it while it
-// waits on its terminal for more than was typed, to read on as if no signal
-// had come: once rest is typed, it prints answer and exits 0.
-void expect_sighup_ignored(const std::string& path, const std::string& typed,
-                           const std::string& rest, const std::string& answer);
+// Expects each case, one at a time. Cases that cannot be judged here are
+// run past, and the test is skipped at the end, naming them; with
+// FAIL_ON_SKIP=1 they fail instead.
+void expect_statuses(const std::string& path, const std::vector<status_case>& cases,
+                     call_site where = {__builtin_FILE(), __builtin_LINE()});

@@ -67,8 +67,8 @@ public:
     [[nodiscard]] pid_t pid() const noexcept {
         return pid_;
     }
-    // Whether it has ended. It is left unreaped, so its pid is not reused
-    // while the harness still looks at /proc/<pid>.
+    // Whether it has ended. It is left unreaped, so that its pid is not
+    // reused while the harness may still signal it.
     [[nodiscard]] bool has_exited() const;
     // Waits for it to end, at most until deadline; says whether it did.
     [[nodiscard]] bool wait_until(clock::time_point deadline) const;

@@ -2,26 +2,29 @@
 #include "process.hpp"
 
 #include "emulation.hpp"
-#include "terminal.hpp"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
-#include <filesystem>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 namespace harness {
 
 namespace {
+
+// How long a program may run before it is killed as a hang.
+constexpr std::chrono::seconds time_limit{30};
 
 template <typename... handlers> struct overloaded : handlers... { using handlers::operator()...; };
 template <typename... handlers> overloaded(handlers...) -> overloaded<handlers...>;
@@ -51,9 +54,9 @@ void collect_children() {
     }
 }
 
-// Standard input, output and error are memory files rather than pipes: no
-// loop has to feed and drain them while the program runs, and a program that
-// stops reading early cannot raise SIGPIPE in the test.
+// Standard input, output and error are memory files rather than pipes where
+// they can be: no loop has to feed and drain them while the program runs,
+// and a program that stops reading early cannot raise SIGPIPE in the test.
 descriptor memory_file(const char* name) {
     const int fd = memfd_create(name, MFD_CLOEXEC);
     if (fd < 0) {
@@ -78,11 +81,46 @@ std::string contents(const descriptor& fd) {
     }
 }
 
+struct pipe_ends {
+    descriptor reader;
+    descriptor writer;
+};
+
+pipe_ends open_pipe() {
+    std::array<int, 2> ends{};
+    if (pipe2(ends.data(), O_CLOEXEC) != 0) {
+        fail("pipe2");
+    }
+    return {descriptor(ends[0]), descriptor(ends[1])};
+}
+
+// Any pipe holds this much, even one cut to a single page for a user over
+// the kernel's soft limit, so no write to a held pipe blocks.
+constexpr std::size_t pipe_holds = PIPE_BUF;
+
+pipe_ends open_held_pipe(const held_pipe& held) {
+    if (held.text.size() > pipe_holds || held.rest.size() > pipe_holds) {
+        throw std::invalid_argument("a held pipe's text and rest are at most " +
+                                    std::to_string(pipe_holds) + " bytes each");
+    }
+    if (held.signal != 0 && held.text.empty()) {
+        throw std::invalid_argument("a held pipe's signal is sent once its text is taken, so it "
+                                    "needs text");
+    }
+    pipe_ends ends = open_pipe();
+    // The program's standard input shares this file status.
+    if (held.reads_fail && fcntl(ends.reader.get(), F_SETFL, O_NONBLOCK) != 0) {
+        fail("fcntl");
+    }
+    write_all(ends.writer, held.text);
+    return ends;
+}
+
 // The files a program is started with; each is a copy that its owner closes
-// once the program holds its own.
+// once the program has ended.
 struct program_files {
     descriptor in; // none for a closed standard input
-    descriptor terminal;
+    descriptor writer;
     descriptor out; // none for a closed standard output
     descriptor err;
 };
@@ -99,10 +137,10 @@ program_files open_files(const standard_input& input, const run_options& options
                    },
                    [&](const input_file& file) { files.in = open_or_fail(file.path, O_RDONLY); },
                    [](const closed_input&) {},
-                   [&](const typed_on_terminal& typed) {
-                       terminal_sides sides = open_terminal(typed.text);
-                       files.in = std::move(sides.program);
-                       files.terminal = std::move(sides.typist);
+                   [&](const held_pipe& held) {
+                       pipe_ends ends = open_held_pipe(held);
+                       files.in = std::move(ends.reader);
+                       files.writer = std::move(ends.writer);
                    },
                },
                input);
@@ -115,15 +153,9 @@ program_files open_files(const standard_input& input, const run_options& options
         break;
     case standard_output::closed:
         break;
-    case standard_output::widowed_pipe: {
-        std::array<int, 2> ends{};
-        if (pipe2(ends.data(), O_CLOEXEC) != 0) {
-            fail("pipe2");
-        }
-        const descriptor reader(ends[0]); // gone before the program starts
-        files.out = descriptor(ends[1]);
+    case standard_output::widowed_pipe:
+        files.out = open_pipe().writer; // the reader is gone before the program starts
         break;
-    }
     }
     files.err = memory_file("stderr");
     return files;
@@ -141,7 +173,7 @@ void reset_signals() {
 }
 
 // Tells the harness why the program could not be started, through report,
-// as an errno value, since nothing else is safe to do here.
+// as an errno value.
 [[noreturn]] void report_failure(int report) {
     const int error = errno;
     [[maybe_unused]] const ssize_t sent = write(report, &error, sizeof error);
@@ -149,9 +181,11 @@ void reset_signals() {
 }
 
 // The program's side of the fork: a fresh signal state, the limits, its
-// three files, and the program.
-[[noreturn]] void start(char* const* argv, char* const* environment, const program_files& files,
-                        int report, const run_options& options) {
+// three files, and the program. A fork of a process that may have threads
+// can call only async-signal-safe functions: POSIX's, and prctl and
+// setrlimit, which glibc's manual marks so.
+[[noreturn]] void start(const char* path, char* const* argv, char* const* environment,
+                        const program_files& files, int report, const run_options& options) {
     reset_signals();
     bool ok = true;
     for (const int sig : options.ignored_signals) {
@@ -179,22 +213,22 @@ void reset_signals() {
              dup2(files.err.get(), STDERR_FILENO) >= 0;
     }
     if (ok) {
-        execvpe(argv[0], argv, environment);
+        execve(path, argv, environment);
     }
     report_failure(report);
 }
 
-// The environment a program starts with: the harness's own, but without
-// LD_PRELOAD where one of its standard descriptors is closed. A library
-// preloaded there that opens a file as it starts (libfaketime, as reprotest
-// runs builds, does) would be given the lowest free number, the closed
-// descriptor's, and the program would read that file or write to it.
-std::vector<std::string> environment_for(const program_files& files) {
+// The environment a program starts with: the harness's own, without
+// LD_PRELOAD. What is preloaded into the suite (libfaketime, as reprotest
+// and faketime run it) is the suite's: an emulated program's loader cannot
+// load the host's library, and says so on standard error, and a library
+// that opens a file as it starts would take the number of a standard
+// descriptor left closed, so that the program read or wrote that file.
+std::vector<std::string> program_environment() {
     std::vector<std::string> words;
-    const bool closed = !files.in.is_open() || !files.out.is_open();
     for (char* const* entry = environ; *entry != nullptr; ++entry) {
         const std::string_view word(*entry);
-        if (!closed || !word.starts_with("LD_PRELOAD=")) {
+        if (!word.starts_with("LD_PRELOAD=")) {
             words.emplace_back(word);
         }
     }
@@ -213,14 +247,54 @@ std::vector<char*> pointers_to(std::vector<std::string>& words) {
     return pointers;
 }
 
+// Bytes in a pipe that no read has taken yet.
+int unread(const descriptor& pipe_end) {
+    int bytes = 0;
+    if (ioctl(pipe_end.get(), FIONREAD, &bytes) != 0) {
+        fail("ioctl FIONREAD");
+    }
+    return bytes;
+}
+
+// Once the program has taken all of a held pipe's text, which it has read
+// by then, sends the signal and writes the rest, or closes the pipe. Says
+// what the harness then waits for.
+std::string feed(started& s, const held_pipe& held) {
+    if (held.signal == 0 && held.rest.empty()) {
+        return "the program to exit, with its input's writer open";
+    }
+    constexpr std::chrono::milliseconds interval{1};
+    while (unread(s.writer) != 0) {
+        if (s.process.has_exited()) {
+            return "the program to exit";
+        }
+        if (clock::now() >= s.deadline) {
+            return "the program to take all of the pipe's text; " +
+                   std::to_string(unread(s.writer)) + " bytes were unread";
+        }
+        std::this_thread::sleep_for(interval);
+    }
+    // Not yet reaped, so the pid is still the program's.
+    if (held.signal != 0 && kill(s.process.pid(), held.signal) != 0) {
+        fail("kill");
+    }
+    if (held.rest.empty()) {
+        s.writer.close();
+        return "the program to exit, its input closed after the signal";
+    }
+    // The harness holds the reader too, so this write never raises SIGPIPE.
+    write_all(s.writer, held.rest);
+    return "the program to exit once the rest was written, with its input's writer open";
+}
+
 run_result run(const std::vector<std::string>& argv, const std::string& name,
                const standard_input& input, const run_options& options) {
     started s = launch(argv, input, options);
-    waited before;
-    if (const auto* typed = std::get_if<typed_on_terminal>(&input)) {
-        before = type_when_waiting(s, *typed);
+    std::string waited_for = "the program to exit";
+    if (const auto* held = std::get_if<held_pipe>(&input)) {
+        waited_for = feed(s, *held);
     }
-    return finish(s, name, input, options, before);
+    return finish(s, name, input, options, waited_for);
 }
 
 } // namespace
@@ -249,13 +323,18 @@ std::string describe(const standard_input& input) {
             [](const std::string& bytes) { return "input: " + testing::PrintToString(bytes); },
             [](const input_file& file) { return "standard input: " + file.path; },
             [](const closed_input&) { return std::string("standard input closed"); },
-            [](const typed_on_terminal& typed) {
-                std::string shown = "typed on a terminal: " + testing::PrintToString(typed.text);
-                if (typed.signal != 0) {
-                    shown += ", then signal " + std::to_string(typed.signal);
+            [](const held_pipe& held) {
+                std::string shown = "on a pipe held open: " + testing::PrintToString(held.text);
+                if (held.reads_fail) {
+                    shown += ", then reads fail";
                 }
-                if (!typed.rest.empty()) {
-                    shown += ", then " + testing::PrintToString(typed.rest);
+                if (held.signal != 0) {
+                    shown += ", then signal " + std::to_string(held.signal);
+                }
+                if (!held.rest.empty()) {
+                    shown += ", then " + testing::PrintToString(held.rest);
+                } else if (held.signal != 0) {
+                    shown += ", then the end of input";
                 }
                 return shown;
             },
@@ -271,24 +350,24 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     program_files files = open_files(input, options);
     std::vector<std::string> words = argv;
     const std::vector<char*> pointers = pointers_to(words);
-    std::vector<std::string> variables = environment_for(files);
+    std::vector<std::string> variables = program_environment();
     const std::vector<char*> environment = pointers_to(variables);
     // Closed by a successful exec; otherwise it carries the exec's errno.
-    std::array<int, 2> ends{};
-    if (pipe2(ends.data(), O_CLOEXEC) != 0) {
-        fail("pipe2");
-    }
-    const descriptor report_reader(ends[0]);
-    descriptor report_writer(ends[1]);
+    pipe_ends report = open_pipe();
+
+    // The child only calls execve: the path is the program's, looked up in
+    // no PATH.
+    const char* const path = words.at(0).c_str();
 
     started s;
     s.deadline = clock::now() + time_limit;
-    s.process = fork_child(
-        [&] { start(pointers.data(), environment.data(), files, report_writer.get(), options); });
-    report_writer.close();
+    s.process = fork_child([&] {
+        start(path, pointers.data(), environment.data(), files, report.writer.get(), options);
+    });
+    report.writer.close();
     int exec_error = 0;
     ssize_t got = 0;
-    while ((got = read(report_reader.get(), &exec_error, sizeof exec_error)) < 0 &&
+    while ((got = read(report.reader.get(), &exec_error, sizeof exec_error)) < 0 &&
            errno == EINTR) {
     }
     if (got < 0) {
@@ -297,8 +376,10 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     if (got != 0) {
         throw std::system_error(exec_error, std::generic_category(), "cannot run " + words[0]);
     }
+    // The harness keeps a held pipe's reader open as long as the program
+    // runs, so that writing to the pipe never raises SIGPIPE in the test.
     s.in = std::move(files.in);
-    s.terminal = std::move(files.terminal);
+    s.writer = std::move(files.writer);
     if (options.out == standard_output::collected) {
         s.out = std::move(files.out);
     }
@@ -307,8 +388,7 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
 }
 
 run_result finish(started& s, const std::string& path, const standard_input& input,
-                  const run_options& options, const waited& before) {
-    s.in.close();
+                  const run_options& options, const std::string& waited_for) {
     const bool ended = s.process.wait_until(s.deadline);
     if (!ended) {
         s.process.kill();
@@ -316,11 +396,10 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
     const ending end = s.process.reap();
     if (!ended) {
         throw std::runtime_error(path + " ran for more than " + std::to_string(time_limit.count()) +
-                                 " s and was killed while the harness waited for " +
-                                 before.for_what + "; " + describe(input));
+                                 " s and was killed while the harness waited for " + waited_for +
+                                 "; " + describe(input));
     }
     run_result result;
-    result.skipped = before.skipped;
     if (s.out.is_open()) {
         result.out = contents(s.out);
     }
@@ -332,8 +411,7 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
         const int sig = WTERMSIG(end.status);
         result.status = 128 + sig;
         // Thrown, so that the test ends at its first hang.
-        if (!result.skipped && options.cpu_time.count() != 0 &&
-            (sig == SIGXCPU || sig == SIGKILL)) {
+        if (options.cpu_time.count() != 0 && (sig == SIGXCPU || sig == SIGKILL)) {
             throw std::runtime_error(path + " used more than " +
                                      std::to_string(options.cpu_time.count()) +
                                      " s of processor time and was killed; " + describe(input));
@@ -344,30 +422,10 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
 
 } // namespace harness
 
-std::string program_under_test(const std::string& built_path) {
-    const char* const dir = std::getenv("PROGRAMS_DIR");
-    if (dir == nullptr || *dir == '\0') {
-        return built_path;
-    }
-    std::filesystem::path folder(dir);
-    // ctest runs each test in its own folder; a relative PROGRAMS_DIR means
-    // where ctest was started, which the shell leaves in PWD.
-    if (folder.is_relative()) {
-        const char* const started_in = std::getenv("PWD");
-        if (started_in == nullptr || !std::filesystem::path(started_in).is_absolute()) {
-            throw std::invalid_argument(std::string("PROGRAMS_DIR=") + dir +
-                                        " is relative, and PWD does not say to what: give "
-                                        "PROGRAMS_DIR as an absolute path");
-        }
-        folder = std::filesystem::path(started_in) / folder;
-    }
-    return (folder / std::filesystem::path(built_path).filename()).string();
-}
-
 run_result run_program(const std::string& path, const standard_input& input,
                        const run_options& options) {
     if (std::holds_alternative<closed_input>(input) || options.out == standard_output::closed) {
-        if (std::optional<std::string> why = harness::why_closed_descriptor_cannot_be_kept(path)) {
+        if (std::optional<std::string> why = harness::why_closed_descriptor_cannot_be_kept()) {
             run_result result;
             result.skipped = std::move(why);
             return result;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <random>
 #include <sstream>
@@ -11,7 +12,7 @@
 
 namespace {
 
-const std::string program = program_under_test(PROGRAM_PATH);
+const std::string program = PROGRAM_PATH;
 
 // Plays the game on the list itself: read with the same extraction, keep
 // every value but 1, then take turns until no value above 2 is left. The
@@ -223,61 +224,48 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
     expect_outputs(program, runs_of(cases), one_second);
 }
 
-// An answer that cannot be written, to a full disk or to a standard output
-// that is closed, must not look like success.
-TEST(TurnGame, LostAnswerIsAFailure) {
-    run_options lost;
-    for (const standard_output out : {standard_output::full_disk, standard_output::closed}) {
-        lost.out = out;
-        for (const char* input : {"1 3", "2 2 2"}) {
-            expect_run(program, input, "", 1, lost);
-        }
-        // Nothing to write, so nothing is lost.
-        expect_run(program, "1 1", "", 0, lost);
-    }
-}
-
-TEST(TurnGame, DirectoryAsInputIsAFailure) {
-    expect_read_failure(program, input_file{"/"});
-}
-
-TEST(TurnGame, ClosedInputIsAFailure) {
-    expect_read_failure(program, closed_input{});
-}
-
-TEST(TurnGame, HungUpTerminalIsAFailure) {
-    expect_hang_up_failure(program, "5 3\n");
-}
-
-// The statuses that the system's signals give, as the documentation states
-// them: 141 when the reader of the answer has gone, and 129 for the SIGHUP
-// that a terminal's hang-up sends while the program waits on it.
-TEST(TurnGame, GoneReaderEndsItWithSigpipe) {
-    for (const char* input : {"1 3", "2 2 2"}) {
-        expect_gone_reader(program, input, signal_at::default_action);
-    }
-    // Nothing to write, so nothing to lose.
-    run_options widowed;
-    widowed.out = standard_output::widowed_pipe;
-    expect_run(program, "1 1", "", 0, widowed);
-}
-
-TEST(TurnGame, SighupWhileWaitingEndsIt) {
-    expect_ended_by_sighup(program, "5 3\n");
-}
-
-// With SIGPIPE ignored, as trap '' PIPE leaves it, the write fails instead,
-// and that is a failure.
-TEST(TurnGame, IgnoredSigpipeGivesStatusOne) {
-    for (const char* input : {"1 3", "2 2 2"}) {
-        expect_gone_reader(program, input, signal_at::ignored);
-    }
-}
-
-// With SIGHUP ignored, as trap '' HUP leaves it, the signal changes nothing:
-// the program reads on, and only the hang-up itself would fail its read.
-TEST(TurnGame, IgnoredSighupChangesNothing) {
-    expect_sighup_ignored(program, "5 3\n", "3 3 3 3\n", "Second\n");
+// Every exit status that the README and the man page give, each way it
+// comes. A row on a held pipe also shows that the answer comes without
+// waiting for the end of input, which a terminal never sends on its own.
+TEST(TurnGame, ExitStatuses) {
+    const std::string first = "1 3";
+    const std::string second = "2 2 2";
+    const std::string none = "1 1";
+    using out = standard_output;
+    expect_statuses(program, {
+        {.name = "an answer, with the writer open", .input = held_pipe{.text = "2 5 2\n"},
+         .answer = "First\n"},
+        {.name = "no answer, with the writer open", .input = held_pipe{.text = "2 1 1\n"}},
+        {.name = "a directory as input", .input = input_file{"/"}, .status = 1},
+        {.name = "input closed", .input = closed_input{}, .status = 1},
+        {.name = "a read fails at the count", .input = held_pipe{.reads_fail = true},
+         .status = 1},
+        {.name = "a read fails among the values",
+         .input = held_pipe{.text = "5 3\n", .reads_fail = true}, .status = 1},
+        {.name = "First lost to a full disk", .input = first, .out = out::full_disk, .status = 1},
+        {.name = "Second lost to a full disk", .input = second, .out = out::full_disk,
+         .status = 1},
+        {.name = "no answer to a full disk", .input = none, .out = out::full_disk},
+        {.name = "First lost to a closed output", .input = first, .out = out::closed,
+         .status = 1},
+        {.name = "Second lost to a closed output", .input = second, .out = out::closed,
+         .status = 1},
+        {.name = "no answer to a closed output", .input = none, .out = out::closed},
+        {.name = "First to a gone reader", .input = first, .out = out::widowed_pipe,
+         .status = 128 + SIGPIPE},
+        {.name = "Second to a gone reader", .input = second, .out = out::widowed_pipe,
+         .status = 128 + SIGPIPE},
+        {.name = "no answer to a gone reader", .input = none, .out = out::widowed_pipe},
+        {.name = "First to a gone reader, SIGPIPE ignored", .input = first,
+         .out = out::widowed_pipe, .ignored_signals = {SIGPIPE}, .status = 1},
+        {.name = "Second to a gone reader, SIGPIPE ignored", .input = second,
+         .out = out::widowed_pipe, .ignored_signals = {SIGPIPE}, .status = 1},
+        {.name = "SIGHUP while it waits for a value",
+         .input = held_pipe{.text = "5 3\n", .signal = SIGHUP}, .status = 128 + SIGHUP},
+        {.name = "SIGHUP ignored, then the other values",
+         .input = held_pipe{.text = "5 3\n", .signal = SIGHUP, .rest = "3 3 3 3\n"},
+         .ignored_signals = {SIGHUP}, .answer = "Second\n"},
+    });
 }
 
 // Arguments are ignored, whatever they look like.
@@ -285,12 +273,6 @@ TEST(TurnGame, ArgumentsAreIgnored) {
     run_options with_arguments;
     with_arguments.arguments = {"--help", "-", "-v", "samples/x.txt", ""};
     expect_run(program, "4 9 9 9 9", "First\n", 0, with_arguments);
-}
-
-// The answer must not wait for the end of input, which a terminal never sends
-// on its own.
-TEST(TurnGame, AnswersOnceTheLastValueIsTyped) {
-    expect_output(program, typed_on_terminal{"2 5 2\n"}, "First\n");
 }
 
 } // namespace
