@@ -87,16 +87,34 @@ std::size_t programs_at_once() {
     return std::max<std::size_t>(at_once, 1);
 }
 
+// A run, or nothing once a failure at where has said why there is none: a
+// program that hung, or a harness that could not run it. Nothing after the
+// first hang is run, so that the test ends in seconds. The message of a
+// hang shows the input.
+std::optional<run_result> run_or_fail(const std::string& path, const standard_input& input,
+                                      const run_options& options, const std::string& name,
+                                      call_site where) {
+    try {
+        return run_program(path, input, options);
+    } catch (const std::exception& e) {
+        ADD_FAILURE_AT(where.file, where.line) << (name.empty() ? "" : name + ": ") << e.what();
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void expect_run(const std::string& path, const standard_input& input, const std::string& out,
                 int status, const run_options& options, call_site where) {
-    const run_result r = run_program(path, input, options);
-    if (r.skipped) {
-        skip(*r.skipped, where);
+    const std::optional<run_result> r = run_or_fail(path, input, options, "", where);
+    if (!r) {
         return;
     }
-    judge(r, out, status, harness::describe(input), where);
+    if (r->skipped) {
+        skip(*r->skipped, where);
+        return;
+    }
+    judge(*r, out, status, shown("", input), where);
 }
 
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
@@ -116,22 +134,28 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
     std::deque<std::pair<std::size_t, harness::started>> running;
     std::size_t next = 0;
     std::size_t failed = 0;
-    for (;;) {
-        const bool more = next < runs.size() && failed < failures_to_stop_at;
-        if (more && running.size() < at_once) {
-            running.emplace_back(next, harness::launch(argv, runs[next].input, options));
-            ++next;
-        } else if (running.empty()) {
-            break;
-        } else {
-            const expected_run& run = runs[running.front().first];
-            const run_result r = harness::finish(running.front().second, path, run.input, options,
-                                                 "the program to exit");
-            running.pop_front();
-            if (!judge(r, run.out, 0, shown(run.name, run.input), where)) {
-                ++failed;
+    try {
+        for (;;) {
+            const bool more = next < runs.size() && failed < failures_to_stop_at;
+            if (more && running.size() < at_once) {
+                running.emplace_back(next, harness::launch(argv, runs[next].input, options));
+                ++next;
+            } else if (running.empty()) {
+                break;
+            } else {
+                const expected_run& run = runs[running.front().first];
+                const run_result r = harness::finish(running.front().second, path, run.input,
+                                                     options, "the program to exit");
+                running.pop_front();
+                if (!judge(r, run.out, 0, shown(run.name, run.input), where)) {
+                    ++failed;
+                }
             }
         }
+    } catch (const std::exception& e) {
+        // A hang, which the message shows, or a harness that could not run it.
+        ADD_FAILURE_AT(where.file, where.line) << e.what();
+        return;
     }
     if (next < runs.size()) {
         ADD_FAILURE_AT(where.file, where.line)
@@ -147,11 +171,14 @@ void expect_statuses(const std::string& path, const std::vector<status_case>& ca
         run_options options;
         options.out = c.out;
         options.ignored_signals = c.ignored_signals;
-        const run_result r = run_program(path, c.input, options);
-        if (r.skipped) {
-            skipped += (skipped.empty() ? "" : "; ") + c.name + ": " + *r.skipped;
+        const std::optional<run_result> r = run_or_fail(path, c.input, options, c.name, where);
+        if (!r) {
+            return;
+        }
+        if (r->skipped) {
+            skipped += (skipped.empty() ? "" : "; ") + c.name + ": " + *r->skipped;
         } else {
-            judge(r, c.answer, c.status, shown(c.name, c.input), where);
+            judge(*r, c.answer, c.status, shown(c.name, c.input), where);
         }
     }
     if (!skipped.empty()) {

@@ -87,7 +87,8 @@ run_result run_native(const std::vector<std::string>& argv, const standard_input
 // cannot be judged skips the test with its reason; with FAIL_ON_SKIP=1 in
 // the environment it fails instead.
 void expect_run(const std::string& path, const standard_input& input, const std::string& out,
-                int status, const run_options& options = {}, call_site where = {__builtin_FILE(), __builtin_LINE()});
+                int status, const run_options& options = {},
+                call_site where = {__builtin_FILE(), __builtin_LINE()});
 
 struct expected_run {
     std::string name;     // shown with a failure, if not empty
@@ -100,7 +101,8 @@ struct expected_run {
 // start. Once ten have failed, the rest are not started, and a failure says
 // how many.
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
-                    const run_options& options = {}, call_site where = {__builtin_FILE(), __builtin_LINE()});
+                    const run_options& options = {},
+                    call_site where = {__builtin_FILE(), __builtin_LINE()});
 
 // One way a program may be run and how it must end: a row of the exit
 // statuses that the README and the man pages give.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -329,7 +330,8 @@ std::string describe(const standard_input& input) {
                     shown += ", then reads fail";
                 }
                 if (held.signal != 0) {
-                    shown += ", then signal " + std::to_string(held.signal);
+                    shown += ", then signal " + std::to_string(held.signal) + " (" +
+                             strsignal(held.signal) + ")";
                 }
                 if (!held.rest.empty()) {
                     shown += ", then " + testing::PrintToString(held.rest);
