@@ -3,12 +3,15 @@
 # recommends, at the level Fedora and Ubuntu build with. A flag is added only
 # where the compiler or linker takes it, and only where the builder's own
 # flags (CXXFLAGS, LDFLAGS) say nothing of that setting: theirs win. The
-# flags go on the interface target hardening, for what links it.
+# flags go on the interface target hardening, for what links it; the
+# linker's alone also on link_hardening, which the tests link.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
 set(hardening_not_taken)
 add_library(hardening INTERFACE)
+add_library(link_hardening INTERFACE)
+target_link_libraries(hardening INTERFACE link_hardening)
 
 function(harden kind flag decided_by)
   set(CMAKE_REQUIRED_QUIET ON) # one line below names the flags not taken
@@ -27,7 +30,7 @@ function(harden kind flag decided_by)
     endif()
     check_linker_flag(CXX ${flag} ${accepted})
     if(${accepted})
-      target_link_options(hardening INTERFACE ${flag})
+      target_link_options(link_hardening INTERFACE ${flag})
     endif()
   endif()
   if(NOT ${accepted})
