@@ -17,7 +17,9 @@ struct input_file {
 struct closed_input {}; // no standard input at all
 // Text on a pipe whose writing end the harness holds open until the
 // program has ended, so that the end of input never comes unless asked
-// for: a program that waits for it fails by the deadline.
+// for: a program that waits for it fails by the deadline. Like
+// status_case, every member has an initializer, so that a designated
+// initializer may leave any of them out without a warning.
 struct held_pipe {
     std::string text{}; // in the pipe before the program starts
     // The read end is non-blocking, so that once text is taken, the next
