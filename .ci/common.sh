@@ -44,3 +44,10 @@ check_samples() { # check_samples BIN_DIR
         diff -u "samples/$program.expected" <(printf '%s' "${answer%.}")
     done
 }
+
+# A copy of the working tree, untracked files that git does not ignore
+# included, owned by whoever runs this.
+copy_tree() { # copy_tree DIR
+    mkdir "$1"
+    git ls-files -z --cached --others --exclude-standard | xargs -0 cp -P --parents -t "$1"
+}

@@ -118,7 +118,7 @@ pipe_ends open_held_pipe(const held_pipe& held) {
 }
 
 // The files a program is started with; each is a copy that its owner closes
-// once the program has ended.
+// once the program holds its own.
 struct program_files {
     descriptor in; // none for a closed standard input
     descriptor writer;
