@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "harness.hpp"
 #include "owners.hpp"
+#include "paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-const std::string program = PROGRAM_PATH;
+const std::string& program = paths::dice_face;
 
 using drawing = std::array<std::string, 3>;
 
@@ -81,7 +82,8 @@ TEST(DiceFace, Reading) {
 
 // Every exit status that the README and the man page give, each way it
 // comes. A row on a held pipe also shows that the answer comes without
-// waiting for the end of input, which a terminal never sends on its own.
+// waiting for the end of input, which a terminal never sends on its own,
+// and that nothing after the third row is read.
 TEST(DiceFace, ExitStatuses) {
     const std::string five = "o:o\n:o:\no:o\n";
     const std::string unknown = "xyz\n";
@@ -94,45 +96,51 @@ TEST(DiceFace, ExitStatuses) {
         {.name = "unknown, with the writer open",
          .input = held_pipe{.text = "xyz xyz xyz\n"},
          .answer = "unknown\n"},
-        {.name = "a directory as input", .input = input_file{"/"}, .status = 1},
-        {.name = "input closed", .input = closed_input{}, .status = 1},
+        {.name = "a directory as input", .input = input_file{"/"}, .status = exited(1)},
+        {.name = "input closed", .input = closed_input{}, .status = exited(1)},
         {.name = "a read fails at the first row",
          .input = held_pipe{.reads_fail = true},
-         .status = 1},
+         .status = exited(1)},
         {.name = "a read fails after two rows",
          .input = held_pipe{.text = two_rows, .reads_fail = true},
-         .status = 1},
-        {.name = "a value lost to a full disk", .input = five, .out = out::full_disk, .status = 1},
+         .status = exited(1)},
+        {.name = "a value lost to a full disk",
+         .input = five,
+         .out = out::full_disk,
+         .status = exited(1)},
         {.name = "unknown lost to a full disk",
          .input = unknown,
          .out = out::full_disk,
-         .status = 1},
-        {.name = "a value lost to a closed output", .input = five, .out = out::closed, .status = 1},
+         .status = exited(1)},
+        {.name = "a value lost to a closed output",
+         .input = five,
+         .out = out::closed,
+         .status = exited(1)},
         {.name = "unknown lost to a closed output",
          .input = unknown,
          .out = out::closed,
-         .status = 1},
+         .status = exited(1)},
         {.name = "a value to a gone reader",
          .input = five,
-         .out = out::widowed_pipe,
-         .status = 128 + SIGPIPE},
+         .out = out::gone_reader,
+         .status = killed_by(SIGPIPE)},
         {.name = "unknown to a gone reader",
          .input = unknown,
-         .out = out::widowed_pipe,
-         .status = 128 + SIGPIPE},
+         .out = out::gone_reader,
+         .status = killed_by(SIGPIPE)},
         {.name = "a value to a gone reader, SIGPIPE ignored",
          .input = five,
-         .out = out::widowed_pipe,
+         .out = out::gone_reader,
          .ignored_signals = {SIGPIPE},
-         .status = 1},
+         .status = exited(1)},
         {.name = "unknown to a gone reader, SIGPIPE ignored",
          .input = unknown,
-         .out = out::widowed_pipe,
+         .out = out::gone_reader,
          .ignored_signals = {SIGPIPE},
-         .status = 1},
+         .status = exited(1)},
         {.name = "SIGHUP while it waits for the third row",
          .input = held_pipe{.text = two_rows, .signal = SIGHUP},
-         .status = 128 + SIGHUP},
+         .status = killed_by(SIGHUP)},
         {.name = "SIGHUP ignored, then the third row",
          .input = held_pipe{.text = two_rows, .signal = SIGHUP, .rest = "o:o\n"},
          .ignored_signals = {SIGHUP},
@@ -146,22 +154,28 @@ TEST(DiceFace, ExitStatuses) {
 // memory over that of a plain drawing. The token is written to a file in
 // pieces so that the harness's own memory, which a forked child starts
 // with, stays the same for both runs.
+bool write_long_token(const std::string& path) {
+    std::ofstream token(path, std::ios::binary);
+    const std::string piece(std::size_t{1} << 20U, 'o');
+    for (int i = 0; i < 32; ++i) {
+        token << piece;
+    }
+    return static_cast<bool>(token.flush());
+}
+
 TEST(DiceFace, MemoryStaysFlatOnALongToken) {
     const harness::temporary_file file("dice_face_long_token");
-    {
-        std::ofstream token(file.path(), std::ios::binary);
-        const std::string piece(std::size_t{1} << 20U, 'o');
-        for (int i = 0; i < 32; ++i) {
-            token << piece;
-        }
-        ASSERT_TRUE(token.flush()) << file.path();
-    }
+    ASSERT_TRUE(write_long_token(file.path())) << file.path();
     const run_result plain = run_program(program, ":::\n:o:\n:::\n");
+    if (plain.skipped) {
+        skip_test(*plain.skipped);
+        return;
+    }
     const run_result long_token = run_program(program, input_file{file.path()});
     EXPECT_EQ(plain.out, "1\n");
     EXPECT_EQ(long_token.out, "unknown\n");
     EXPECT_EQ(long_token.err, "");
-    EXPECT_EQ(long_token.status, 0);
+    EXPECT_EQ(long_token.status, exited(0));
     EXPECT_LE(long_token.peak_kib - plain.peak_kib, 4096)
         << "peak memory " << long_token.peak_kib << " KiB on the long token, " << plain.peak_kib
         << " KiB on a plain drawing";
@@ -171,7 +185,7 @@ TEST(DiceFace, MemoryStaysFlatOnALongToken) {
 TEST(DiceFace, ArgumentsAreIgnored) {
     run_options with_arguments;
     with_arguments.arguments = {"--help", "-", "-v", "samples/x.txt", ""};
-    expect_run(program, "o:o\n:o:\no:o\n", "5\n", 0, with_arguments);
+    expect_run(program, "o:o\n:o:\no:o\n", "5\n", exited(0), with_arguments);
 }
 
 } // namespace

@@ -18,12 +18,19 @@ std::vector<std::string> command_for(const std::string& path,
     return words;
 }
 
-std::optional<std::string> why_closed_descriptor_cannot_be_kept() {
+std::optional<std::string> why_runs_cannot_be_judged(bool closes_descriptor) {
     // The harness gives no program LD_PRELOAD, but cannot leave out this
-    // file.
+    // file, which every loader reads.
     std::ifstream preload("/etc/ld.so.preload");
     const std::string listed{std::istreambuf_iterator<char>(preload), {}};
-    if (listed.find_first_not_of(" \t\n") != std::string::npos) {
+    if (listed.find_first_not_of(" \t\n") == std::string::npos) {
+        return std::nullopt;
+    }
+    if (!emulator.empty()) {
+        return "/etc/ld.so.preload lists a library, which the emulated program's loader reads "
+               "too, cannot load, and says so on standard error";
+    }
+    if (closes_descriptor) {
         return "/etc/ld.so.preload loads libraries into every program, and one that opens a "
                "file as it starts would be given the closed descriptor";
     }

@@ -18,8 +18,9 @@ extern const std::vector<std::string> emulator;
 std::vector<std::string> command_for(const std::string& path,
                                      const std::vector<std::string>& arguments);
 
-// Why a program cannot be started with a standard descriptor closed and be
-// sure to find it closed, if it cannot.
-std::optional<std::string> why_closed_descriptor_cannot_be_kept();
+// Why a run of a program cannot be judged on this system, if it cannot: an
+// emulated one at all, or one with a standard descriptor closed, which it
+// might not find closed.
+std::optional<std::string> why_runs_cannot_be_judged(bool closes_descriptor);
 
 } // namespace harness

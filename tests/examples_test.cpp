@@ -3,6 +3,7 @@
 // under test: each line that begins "$ ", and the lines shown under it as
 // what it prints. The man pages are read as groff renders them for a reader.
 #include "harness.hpp"
+#include "paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@
 namespace {
 
 const std::map<std::string, std::string> programs = {
-    {"dice_face", DICE_FACE_PATH},
-    {"turn_game", TURN_GAME_PATH},
+    {"dice_face", paths::dice_face},
+    {"turn_game", paths::turn_game},
 };
 
 struct example {
@@ -54,7 +55,9 @@ std::vector<example> examples_in(const std::string& file) {
 }
 
 // Runs what stands before the last " | " with sh, as the input of the program
-// named after it, and expects the program to print what the page shows.
+// named after it, and expects the program to print what the page shows. sh
+// is given by name, to be found on PATH as ctest finds a cross build's
+// emulator.
 void expect_example(const example& shown) {
     SCOPED_TRACE("$ " + shown.command);
     const std::size_t pipe = shown.command.rfind(" | ");
@@ -62,10 +65,10 @@ void expect_example(const example& shown) {
     const std::string name = std::filesystem::path(shown.command.substr(pipe + 3)).filename();
     const auto program = programs.find(name);
     ASSERT_NE(program, programs.end()) << "the example runs no program under test";
-    const run_result input = run_native({"/bin/sh", "-c", shown.command.substr(0, pipe)}, "");
-    ASSERT_EQ(input.status, 0) << input.err;
+    const run_result input = run_native({"sh", "-c", shown.command.substr(0, pipe)}, "");
+    ASSERT_EQ(input.status, exited(0)) << input.err;
     ASSERT_EQ(input.err, "");
-    expect_run(program->second, input.out, shown.output, 0);
+    expect_run(program->second, input.out, shown.output, exited(0));
 }
 
 void expect_examples(const std::string& file) {
@@ -78,15 +81,15 @@ void expect_examples(const std::string& file) {
 }
 
 TEST(Examples, InTheReadme) {
-    expect_examples(README_PATH);
+    expect_examples(paths::readme);
 }
 
 TEST(Examples, InTheManPageOfDiceFace) {
-    expect_examples(DICE_FACE_PAGE);
+    expect_examples(paths::dice_face_page);
 }
 
 TEST(Examples, InTheManPageOfTurnGame) {
-    expect_examples(TURN_GAME_PAGE);
+    expect_examples(paths::turn_game_page);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <sched.h>
@@ -23,8 +24,8 @@ namespace {
 // The verdict on one run, as failures at where, each of which shows what
 // was run; says whether it passed. A failure says which text is the
 // program's and which the one expected.
-bool judge(const run_result& r, const std::string& out, int status, const std::string& shown,
-           call_site where) {
+bool judge(const run_result& r, const std::string& out, termination status,
+           const std::string& shown, call_site where) {
     bool passed = true;
     const auto check = [&](const auto& got, const auto& wanted, const char* what) {
         if (got != wanted) {
@@ -36,23 +37,18 @@ bool judge(const run_result& r, const std::string& out, int status, const std::s
     };
     check(r.out, out, "standard output");
     check(r.err, std::string(), "standard error");
-    check(r.status, status, "exit status");
+    check(r.status, status, "status");
+    if (r.read_past_input) {
+        passed = false;
+        ADD_FAILURE_AT(where.file, where.line)
+            << shown << "\n  the program read past its last row or value: it took the byte "
+            << "written after them";
+    }
     return passed;
 }
 
 std::string shown(const std::string& name, const standard_input& input) {
     return (name.empty() ? "" : name + "; ") + harness::describe(input);
-}
-
-// A run that cannot be judged here skips its test, unless skips are not
-// expected, as in CI, where coverage must not go missing without a word.
-void skip(const std::string& why, call_site where) {
-    const char* const fail_on_skip = std::getenv("FAIL_ON_SKIP");
-    if (fail_on_skip != nullptr && std::string_view(fail_on_skip) == "1") {
-        ADD_FAILURE_AT(where.file, where.line) << "would skip, and FAIL_ON_SKIP=1: " << why;
-    } else {
-        GTEST_SKIP() << why;
-    }
 }
 
 // Descriptor numbers free below the limit on open files, counted up to
@@ -73,10 +69,11 @@ std::size_t free_descriptors(std::size_t enough) {
 
 // As many programs at once as there are processors this test may run on,
 // up to 32, and as the free descriptors leave room for: each running
-// program holds four of the harness's, and six while it starts.
+// program holds five of the harness's (its deadline's timer among them),
+// and seven while it starts.
 std::size_t programs_at_once() {
     constexpr std::size_t most = 32;
-    constexpr std::size_t per_program = 6;
+    constexpr std::size_t per_program = 7;
     std::size_t at_once = most;
     cpu_set_t set;
     CPU_ZERO(&set);
@@ -104,14 +101,32 @@ std::optional<run_result> run_or_fail(const std::string& path, const standard_in
 
 } // namespace
 
+void skip_test(const std::string& why, call_site where) {
+    const char* const fail_on_skip = std::getenv("FAIL_ON_SKIP");
+    if (fail_on_skip != nullptr && std::string_view(fail_on_skip) == "1") {
+        ADD_FAILURE_AT(where.file, where.line) << "would skip, and FAIL_ON_SKIP=1: " << why;
+    } else {
+        // GTEST_SKIP at the caller's line, which gtest has no public form of.
+        GTEST_MESSAGE_AT_(where.file, where.line, why.c_str(), testing::TestPartResult::kSkip);
+    }
+}
+
+void PrintTo(const termination& ending, std::ostream* out) {
+    if (ending.signal != 0) {
+        *out << "ended by signal " << ending.signal << " (" << strsignal(ending.signal) << ")";
+    } else {
+        *out << "exited with " << ending.code;
+    }
+}
+
 void expect_run(const std::string& path, const standard_input& input, const std::string& out,
-                int status, const run_options& options, call_site where) {
+                termination status, const run_options& options, call_site where) {
     const std::optional<run_result> r = run_or_fail(path, input, options, "", where);
     if (!r) {
         return;
     }
     if (r->skipped) {
-        skip(*r->skipped, where);
+        skip_test(*r->skipped, where);
         return;
     }
     judge(*r, out, status, shown("", input), where);
@@ -125,6 +140,10 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
             options.out == standard_output::closed) {
             throw std::invalid_argument("a run of many holds no pipe and no closed descriptor");
         }
+    }
+    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(false)) {
+        skip_test(*why, where);
+        return;
     }
     constexpr std::size_t failures_to_stop_at = 10;
     const std::size_t at_once = programs_at_once();
@@ -147,7 +166,7 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
                 const run_result r = harness::finish(running.front().second, path, run.input,
                                                      options, "the program to exit");
                 running.pop_front();
-                if (!judge(r, run.out, 0, shown(run.name, run.input), where)) {
+                if (!judge(r, run.out, exited(0), shown(run.name, run.input), where)) {
                     ++failed;
                 }
             }
@@ -166,7 +185,8 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
 
 void expect_statuses(const std::string& path, const std::vector<status_case>& cases,
                      call_site where) {
-    std::string skipped;
+    // The rows skipped for each reason, in the order the reasons came.
+    std::vector<std::pair<std::string, std::string>> skipped;
     for (const status_case& c : cases) {
         run_options options;
         options.out = c.out;
@@ -175,13 +195,24 @@ void expect_statuses(const std::string& path, const std::vector<status_case>& ca
         if (!r) {
             return;
         }
-        if (r->skipped) {
-            skipped += (skipped.empty() ? "" : "; ") + c.name + ": " + *r->skipped;
-        } else {
+        if (!r->skipped) {
             judge(*r, c.answer, c.status, shown(c.name, c.input), where);
+            continue;
+        }
+        const auto same = std::find_if(skipped.begin(), skipped.end(), [&](const auto& reason) {
+            return reason.first == *r->skipped;
+        });
+        if (same == skipped.end()) {
+            skipped.emplace_back(*r->skipped, c.name);
+        } else {
+            same->second += "; " + c.name;
         }
     }
-    if (!skipped.empty()) {
-        skip(skipped, where);
+    std::string why;
+    for (const auto& [reason, rows] : skipped) {
+        why.append(why.empty() ? "" : "\n").append(reason).append(", for the rows: ").append(rows);
+    }
+    if (!why.empty()) {
+        skip_test(why, where);
     }
 }

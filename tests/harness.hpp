@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <variant>
 #include <vector>
@@ -15,33 +16,37 @@ struct input_file {
     std::string path; // opened for reading; a directory, for example
 };
 struct closed_input {}; // no standard input at all
-// Text on a pipe whose writing end the harness holds open until the
-// program has ended, so that the end of input never comes unless asked
-// for: a program that waits for it fails by the deadline. Like
-// status_case, every member has an initializer, so that a designated
-// initializer may leave any of them out without a warning.
+// Text on a pipe that the harness writes to while the program runs. Once
+// the program has taken all of text (or has exited), the harness sends the
+// signal, if any, and writes the rest, if any; then, unless the signal
+// came with no rest, it writes one byte more and closes the writing end.
+// A program that answers before the end of input, and reads nothing after
+// its last row or value, leaves that byte unread; one that waits for the
+// end of input, or reads on after the answer, takes it. Like status_case,
+// every member has an initializer, so that a designated initializer may
+// leave any of them out without a warning.
 struct held_pipe {
     std::string text{}; // in the pipe before the program starts
-    // The read end is non-blocking, so that once text is taken, the next
-    // read fails (EAGAIN).
+    // The read end is non-blocking and nothing more is written, so that
+    // once text is taken, the next read fails (EAGAIN). Takes no signal and
+    // no rest.
     bool reads_fail = false;
     // Sent with kill(2) once the program has taken all of text, which must
-    // then not be empty.
+    // then not be empty. With no rest, the writing end closes right after
+    // the signal: a program that the signal ends is gone before it reads
+    // again, and one that survives it meets the end of input at once.
     int signal = 0;
-    // Written once the program has taken all of text, after the signal.
-    // With a signal and no rest, the writing end closes right after the
-    // signal: a program that the signal ends is gone before it reads again,
-    // and one that survives it meets the end of input at once.
+    // Written after the signal, which it needs.
     std::string rest{};
 };
 using standard_input = std::variant<std::string, input_file, closed_input, held_pipe>;
 
 // Where a program's standard output goes.
 enum class standard_output {
-    collected,    // a file whose contents the result holds
-    full_disk,    // /dev/full
-    closed,       // no standard output at all
-    widowed_pipe, // a pipe whose reader has gone
+    collected,   // a file whose contents the result holds
+    full_disk,   // /dev/full
+    closed,      // no standard output at all
+    gone_reader, // a pipe whose reader has gone
 };
 
 struct run_options {
@@ -53,11 +58,31 @@ struct run_options {
     std::vector<std::string> arguments; // given to the program after its name
 };
 
+// How a program ended: with an exit code, or killed by a signal. The two
+// stay apart, as a parent's wait status keeps them, so that exit(141) never
+// passes for SIGPIPE.
+struct termination {
+    int code = 0;   // the exit code, when no signal ended it
+    int signal = 0; // the signal that ended it, or 0
+    friend bool operator==(const termination&, const termination&) = default;
+};
+constexpr termination exited(int code) {
+    return {.code = code};
+}
+constexpr termination killed_by(int signal) {
+    return {.signal = signal};
+}
+// As a failure shows it: "exited with 141", "ended by signal 13 (Broken pipe)".
+void PrintTo(const termination& ending, std::ostream* out);
+
 struct run_result {
-    int status = -1; // exit status, or 128 plus the signal that ended the program
+    termination status{.code = -1};
     std::string out;
     std::string err;
     long peak_kib = 0; // peak resident memory
+    // It took the byte that a held pipe gives after its text: it read past
+    // its last row or value.
+    bool read_past_input = false;
     // Why the run could not be judged on this system.
     std::optional<std::string> skipped;
 };
@@ -71,9 +96,10 @@ struct call_site {
     int line;
 };
 
-// Runs the program at path (a path, not a name to look up), through the
-// emulator of a cross build if there is one, and collects what it writes.
-// A program that runs for more than 30 s, or for longer than
+// Runs the program at path through the emulator of a cross build if there
+// is one, and collects what it writes. A first word with no slash, the
+// emulator's or path, is looked up on PATH, as ctest and a shell do. A
+// program that runs for more than 30 real seconds, or for longer than
 // options.cpu_time of processor time, is killed and the test ends with a
 // failure that says what the harness was waiting for, so that a hang shows
 // in seconds rather than at the test harness's timeout.
@@ -81,15 +107,20 @@ run_result run_program(const std::string& path, const standard_input& input,
                        const run_options& options = {});
 
 // The same for a command of this system, which never runs through the
-// emulator; argv[0] is its path.
+// emulator; argv[0] is its path, or a name looked up on PATH.
 run_result run_native(const std::vector<std::string>& argv, const standard_input& input);
 
+// Skips the test, saying why; with FAIL_ON_SKIP=1 in the environment, as
+// in CI, where coverage must not go missing without a word, fails it
+// instead.
+void skip_test(const std::string& why, call_site where = {__builtin_FILE(), __builtin_LINE()});
+
 // Expects the program to print exactly out on input, nothing on standard
-// error, and to exit with status. A failure shows the input. A run that
-// cannot be judged skips the test with its reason; with FAIL_ON_SKIP=1 in
-// the environment it fails instead.
+// error, to end as status says, and to leave a held pipe's last byte. A failure shows the input. A
+// run that cannot be judged skips the test with its reason; with FAIL_ON_SKIP=1 in the environment
+// it fails instead.
 void expect_run(const std::string& path, const standard_input& input, const std::string& out,
-                int status, const run_options& options = {},
+                termination status, const run_options& options = {},
                 call_site where = {__builtin_FILE(), __builtin_LINE()});
 
 struct expected_run {
@@ -98,7 +129,7 @@ struct expected_run {
     std::string out;
 };
 
-// The same with status 0 for each of runs, several at a time, since they
+// The same, each exiting with 0, for each of runs, several at a time, since they
 // are independent and a program started under an emulator takes a while to
 // start. Once ten have failed, the rest are not started, and a failure says
 // how many.
@@ -114,7 +145,7 @@ struct status_case {
     standard_output out = standard_output::collected;
     std::vector<int> ignored_signals{}; // at start, as with trap ''
     std::string answer{};               // all that standard output must get
-    int status = 0;
+    termination status = exited(0);
 };
 
 // Expects each case, one at a time. Cases that cannot be judged here are

@@ -3,17 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
+#include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -36,6 +37,43 @@ void descriptor::close() noexcept {
         ::close(fd_); // the descriptor is gone whatever close says
         fd_ = -1;
     }
+}
+
+deadline::deadline(std::chrono::seconds after)
+    : timer_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)) {
+    if (!timer_.is_open()) {
+        fail("timerfd_create");
+    }
+    itimerspec when{};
+    when.it_value.tv_sec = static_cast<time_t>(after.count());
+    // Through syscall, which no preloaded library wraps: libfaketime's
+    // timerfd_settime scales the time by its rate. A 32-bit system whose
+    // time_t has 64 bits takes the call that reads it so.
+    long armed = -1;
+#ifdef SYS_timerfd_settime64
+    if constexpr (sizeof when.it_value.tv_sec == sizeof(std::int64_t)) {
+        armed = syscall(SYS_timerfd_settime64, timer_.get(), 0, &when, nullptr);
+    } else
+#endif
+    {
+#ifdef SYS_timerfd_settime
+        armed = syscall(SYS_timerfd_settime, timer_.get(), 0, &when, nullptr);
+#endif
+    }
+    if (armed != 0) {
+        fail("timerfd_settime");
+    }
+}
+
+bool deadline::passed(std::chrono::milliseconds wait) const {
+    pollfd expired{timer_.get(), POLLIN, 0};
+    int ready = 0;
+    while ((ready = poll(&expired, 1, static_cast<int>(wait.count()))) < 0) {
+        if (errno != EINTR) {
+            fail("poll");
+        }
+    }
+    return ready != 0;
 }
 
 child::child(pid_t pid) : pid_(pid) {
@@ -65,27 +103,22 @@ bool child::has_exited() const {
     return info.si_pid == pid_;
 }
 
-bool child::wait_until(clock::time_point deadline) const {
-    using std::chrono::milliseconds;
-    constexpr milliseconds longest_poll{1000};
-    constexpr milliseconds sleep_without_pidfd{1};
+bool child::wait_until(const deadline& limit) const {
+    constexpr std::chrono::milliseconds sleep_without_pidfd{1};
     for (;;) {
         if (has_exited()) {
             return true;
         }
-        const clock::time_point now = clock::now();
-        if (now >= deadline) {
-            return false;
-        }
-        const milliseconds left = std::chrono::ceil<milliseconds>(deadline - now);
         if (pidfd_.is_open()) {
-            pollfd ended{pidfd_.get(), POLLIN, 0};
-            if (poll(&ended, 1, static_cast<int>(std::min(left, longest_poll).count())) < 0 &&
-                errno != EINTR) {
+            std::array<pollfd, 2> events{{{pidfd_.get(), POLLIN, 0}, {limit.timer(), POLLIN, 0}}};
+            if (poll(events.data(), events.size(), -1) < 0 && errno != EINTR) {
                 fail("poll");
             }
-        } else {
-            std::this_thread::sleep_for(std::min(left, sleep_without_pidfd));
+            if (events[1].revents != 0) {
+                return has_exited();
+            }
+        } else if (limit.passed(sleep_without_pidfd)) {
+            return has_exited();
         }
     }
 }
@@ -126,7 +159,9 @@ child fork_child(void (*in_child)(const void* context), const void* context) {
     }
     if (pid == 0) {
         // Killed when the thread that forked it dies; a parent already gone
-        // would never send the signal.
+        // would never send the signal. Both calls are async-signal-safe
+        // (getppid in POSIX, prctl in glibc's manual), as a fork of a
+        // process that may have threads needs.
         if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
             _exit(127);
         }

@@ -12,8 +12,6 @@
 
 namespace harness {
 
-using clock = std::chrono::steady_clock;
-
 // Throws std::system_error with errno, saying what failed.
 [[noreturn]] void fail(const std::string& what);
 
@@ -40,6 +38,23 @@ public:
 
 private:
     int fd_ = -1;
+};
+
+// A time limit in real seconds, kept by a kernel timer armed once: no clock
+// is read, so that what is preloaded into the harness (faketime, whose
+// frozen clock never reaches a deadline) cannot move it.
+class deadline {
+public:
+    explicit deadline(std::chrono::seconds after);
+
+    // Whether it has passed, waiting for it at most for wait.
+    [[nodiscard]] bool passed(std::chrono::milliseconds wait = {}) const;
+    [[nodiscard]] int timer() const noexcept {
+        return timer_.get();
+    }
+
+private:
+    descriptor timer_;
 };
 
 // How a child ended: its wait status and what it used.
@@ -70,8 +85,8 @@ public:
     // Whether it has ended. It is left unreaped, so that its pid is not
     // reused while the harness may still signal it.
     [[nodiscard]] bool has_exited() const;
-    // Waits for it to end, at most until deadline; says whether it did.
-    [[nodiscard]] bool wait_until(clock::time_point deadline) const;
+    // Waits for it to end, at most until limit; says whether it did.
+    [[nodiscard]] bool wait_until(const deadline& limit) const;
     void kill() const noexcept;
     // Waits for it to end and reaps it.
     ending reap();

@@ -9,15 +9,16 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <system_error>
-#include <thread>
 #include <unistd.h>
 
 namespace harness {
@@ -26,6 +27,10 @@ namespace {
 
 // How long a program may run before it is killed as a hang.
 constexpr std::chrono::seconds time_limit{30};
+
+// Written to a held pipe after the text the program needs: one that reads
+// on takes it.
+constexpr std::string_view probe = "x";
 
 template <typename... handlers> struct overloaded : handlers... { using handlers::operator()...; };
 template <typename... handlers> overloaded(handlers...) -> overloaded<handlers...>;
@@ -100,13 +105,19 @@ pipe_ends open_pipe() {
 constexpr std::size_t pipe_holds = PIPE_BUF;
 
 pipe_ends open_held_pipe(const held_pipe& held) {
-    if (held.text.size() > pipe_holds || held.rest.size() > pipe_holds) {
+    if (held.text.size() > pipe_holds || held.rest.size() + probe.size() > pipe_holds) {
         throw std::invalid_argument("a held pipe's text and rest are at most " +
-                                    std::to_string(pipe_holds) + " bytes each");
+                                    std::to_string(pipe_holds - probe.size()) + " bytes each");
     }
     if (held.signal != 0 && held.text.empty()) {
         throw std::invalid_argument("a held pipe's signal is sent once its text is taken, so it "
                                     "needs text");
+    }
+    if (held.reads_fail && (held.signal != 0 || !held.rest.empty())) {
+        throw std::invalid_argument("a held pipe whose reads fail takes no signal and no rest");
+    }
+    if (held.signal == 0 && !held.rest.empty()) {
+        throw std::invalid_argument("a held pipe's rest is written after its signal");
     }
     pipe_ends ends = open_pipe();
     // The program's standard input shares this file status.
@@ -117,8 +128,8 @@ pipe_ends open_held_pipe(const held_pipe& held) {
     return ends;
 }
 
-// The files a program is started with; each is a copy that its owner closes
-// once the program holds its own.
+// The files a program is started with. launch keeps the harness's copies
+// while the program runs, but for a gone reader's, which it closes at once.
 struct program_files {
     descriptor in; // none for a closed standard input
     descriptor writer;
@@ -154,7 +165,7 @@ program_files open_files(const standard_input& input, const run_options& options
         break;
     case standard_output::closed:
         break;
-    case standard_output::widowed_pipe:
+    case standard_output::gone_reader:
         files.out = open_pipe().writer; // the reader is gone before the program starts
         break;
     }
@@ -183,7 +194,7 @@ void reset_signals() {
 
 // The program's side of the fork: a fresh signal state, the limits, its
 // three files, and the program. A fork of a process that may have threads
-// can call only async-signal-safe functions: POSIX's, and prctl and
+// can call only async-signal-safe functions: POSIX's, and getrlimit and
 // setrlimit, which glibc's manual marks so.
 [[noreturn]] void start(const char* path, char* const* argv, char* const* environment,
                         const program_files& files, int report, const run_options& options) {
@@ -257,35 +268,79 @@ int unread(const descriptor& pipe_end) {
     return bytes;
 }
 
-// Once the program has taken all of a held pipe's text, which it has read
-// by then, sends the signal and writes the rest, or closes the pipe. Says
-// what the harness then waits for.
-std::string feed(started& s, const held_pipe& held) {
-    if (held.signal == 0 && held.rest.empty()) {
-        return "the program to exit, with its input's writer open";
+// The file that execvp would run for name: name itself if it has a slash,
+// or else the first executable file of that name in a folder of PATH.
+std::string executable(const std::string& name) {
+    if (name.find('/') != std::string::npos) {
+        return name;
     }
+    const char* const path = std::getenv("PATH");
+    // glibc's execvp searches these where PATH is not set.
+    std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
+    for (;;) {
+        const std::size_t colon = folders.find(':');
+        std::string folder(folders.substr(0, colon));
+        // An empty folder is the current one.
+        std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
+        struct stat file {};
+        if (stat(candidate.c_str(), &file) == 0 && S_ISREG(file.st_mode) &&
+            access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+        if (colon == std::string_view::npos) {
+            throw std::runtime_error("cannot run " + name +
+                                     ": no executable file of that name "
+                                     "in a folder of PATH (" +
+                                     std::string(path != nullptr ? path : "") + ")");
+        }
+        folders.remove_prefix(colon + 1);
+    }
+}
+
+// Waits until the program has taken all that is in its held pipe, or has
+// exited; says whether it did before the deadline.
+bool taken_or_exited(const started& s) {
     constexpr std::chrono::milliseconds interval{1};
-    while (unread(s.writer) != 0) {
-        if (s.process.has_exited()) {
-            return "the program to exit";
+    while (unread(s.writer) != 0 && !s.process.has_exited()) {
+        if (s.limit.passed(interval)) {
+            return false;
         }
-        if (clock::now() >= s.deadline) {
-            return "the program to take all of the pipe's text; " +
-                   std::to_string(unread(s.writer)) + " bytes were unread";
+    }
+    return true;
+}
+
+// Feeds a held pipe as harness.hpp says, and says what the harness then
+// waits for.
+std::string feed(started& s, const held_pipe& held) {
+    if (held.reads_fail) {
+        return "the program to exit, its reads failing";
+    }
+    const auto not_taken = [&](const char* what) {
+        return "the program to take all of the pipe's " + std::string(what) + "; " +
+               std::to_string(unread(s.writer)) + " bytes were unread";
+    };
+    if (!taken_or_exited(s)) {
+        return not_taken("text");
+    }
+    if (held.signal != 0) {
+        // Not yet reaped, so the pid is still the program's.
+        if (kill(s.process.pid(), held.signal) != 0) {
+            fail("kill");
         }
-        std::this_thread::sleep_for(interval);
+        if (held.rest.empty()) {
+            s.writer.close();
+            return "the program to exit, its input closed after the signal";
+        }
+        // The harness holds the reader too, so no write here raises SIGPIPE.
+        write_all(s.writer, held.rest);
+        if (!taken_or_exited(s)) {
+            return not_taken("rest");
+        }
     }
-    // Not yet reaped, so the pid is still the program's.
-    if (held.signal != 0 && kill(s.process.pid(), held.signal) != 0) {
-        fail("kill");
-    }
-    if (held.rest.empty()) {
-        s.writer.close();
-        return "the program to exit, its input closed after the signal";
-    }
-    // The harness holds the reader too, so this write never raises SIGPIPE.
-    write_all(s.writer, held.rest);
-    return "the program to exit once the rest was written, with its input's writer open";
+    write_all(s.writer, probe);
+    s.writer.close();
+    s.probed = true;
+    return "the program to exit, its input ended one byte after the text";
 }
 
 run_result run(const std::vector<std::string>& argv, const std::string& name,
@@ -335,8 +390,11 @@ std::string describe(const standard_input& input) {
                 }
                 if (!held.rest.empty()) {
                     shown += ", then " + testing::PrintToString(held.rest);
-                } else if (held.signal != 0) {
+                }
+                if (held.signal != 0 && held.rest.empty()) {
                     shown += ", then the end of input";
+                } else if (!held.reads_fail) {
+                    shown += ", then one byte and the end of input";
                 }
                 return shown;
             },
@@ -346,25 +404,27 @@ std::string describe(const standard_input& input) {
 
 started launch(const std::vector<std::string>& argv, const standard_input& input,
                const run_options& options) {
-    fill_standard_descriptors();
-    collect_children();
+    static const bool prepared = [] {
+        fill_standard_descriptors();
+        collect_children();
+        return true;
+    }();
+    (void)prepared;
 
     program_files files = open_files(input, options);
     std::vector<std::string> words = argv;
+    const std::string path = executable(words.at(0));
     const std::vector<char*> pointers = pointers_to(words);
     std::vector<std::string> variables = program_environment();
     const std::vector<char*> environment = pointers_to(variables);
     // Closed by a successful exec; otherwise it carries the exec's errno.
     pipe_ends report = open_pipe();
 
-    // The child only calls execve: the path is the program's, looked up in
-    // no PATH.
-    const char* const path = words.at(0).c_str();
-
-    started s;
-    s.deadline = clock::now() + time_limit;
+    // The child only calls execve, on the path found here.
+    started s{.limit = deadline(time_limit)};
     s.process = fork_child([&] {
-        start(path, pointers.data(), environment.data(), files, report.writer.get(), options);
+        start(path.c_str(), pointers.data(), environment.data(), files, report.writer.get(),
+              options);
     });
     report.writer.close();
     int exec_error = 0;
@@ -391,7 +451,7 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
 
 run_result finish(started& s, const std::string& path, const standard_input& input,
                   const run_options& options, const std::string& waited_for) {
-    const bool ended = s.process.wait_until(s.deadline);
+    const bool ended = s.process.wait_until(s.limit);
     if (!ended) {
         s.process.kill();
     }
@@ -407,11 +467,14 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
     }
     result.err = contents(s.err);
     result.peak_kib = end.usage.ru_maxrss;
+    // The harness holds the reader, so what is left in it is what the
+    // program did not read.
+    result.read_past_input = s.probed && unread(s.in) == 0;
     if (WIFEXITED(end.status)) {
-        result.status = WEXITSTATUS(end.status);
+        result.status = exited(WEXITSTATUS(end.status));
     } else if (WIFSIGNALED(end.status)) {
         const int sig = WTERMSIG(end.status);
-        result.status = 128 + sig;
+        result.status = killed_by(sig);
         // Thrown, so that the test ends at its first hang.
         if (options.cpu_time.count() != 0 && (sig == SIGXCPU || sig == SIGKILL)) {
             throw std::runtime_error(path + " used more than " +
@@ -426,12 +489,12 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
 
 run_result run_program(const std::string& path, const standard_input& input,
                        const run_options& options) {
-    if (std::holds_alternative<closed_input>(input) || options.out == standard_output::closed) {
-        if (std::optional<std::string> why = harness::why_closed_descriptor_cannot_be_kept()) {
-            run_result result;
-            result.skipped = std::move(why);
-            return result;
-        }
+    const bool closes =
+        std::holds_alternative<closed_input>(input) || options.out == standard_output::closed;
+    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(closes)) {
+        run_result result;
+        result.skipped = std::move(why);
+        return result;
     }
     return harness::run(harness::command_for(path, options.arguments), path, input, options);
 }

@@ -18,14 +18,16 @@ void write_all(const descriptor& fd, std::string_view text);
 // The input as a failure shows it.
 std::string describe(const standard_input& input);
 
-// A program started, and the harness's side of its files.
+// A program started, and the harness's side of its files. Every member has
+// an initializer, so that launch may name only its deadline.
 struct started {
-    descriptor in;     // its standard input; none when closed
-    descriptor writer; // the writing end of a held pipe
-    descriptor out;    // its standard output, when collected
-    descriptor err;
-    clock::time_point deadline; // when it is killed as a hang
-    child process;              // last, so that it is killed before its files close
+    descriptor in{};     // its standard input; none when closed
+    descriptor writer{}; // the writing end of a held pipe
+    descriptor out{};    // its standard output, when collected
+    descriptor err{};
+    deadline limit;      // when it is killed as a hang
+    bool probed = false; // a held pipe's last byte was written to in
+    child process{};     // last, so that it is killed before its files close
 };
 
 started launch(const std::vector<std::string>& argv, const standard_input& input,

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "harness.hpp"
+#include "paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 
 namespace {
 
-const std::string program = PROGRAM_PATH;
+const std::string& program = paths::turn_game;
 
 // Plays the game on the list itself: read with the same extraction, keep
 // every value but 1, then take turns until no value above 2 is left. The
@@ -226,7 +227,8 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
 
 // Every exit status that the README and the man page give, each way it
 // comes. A row on a held pipe also shows that the answer comes without
-// waiting for the end of input, which a terminal never sends on its own.
+// waiting for the end of input, which a terminal never sends on its own,
+// and that nothing after the last value is read.
 TEST(TurnGame, ExitStatuses) {
     const std::string first = "1 3";
     const std::string second = "2 2 2";
@@ -237,43 +239,54 @@ TEST(TurnGame, ExitStatuses) {
          .input = held_pipe{.text = "2 5 2\n"},
          .answer = "First\n"},
         {.name = "no answer, with the writer open", .input = held_pipe{.text = "2 1 1\n"}},
-        {.name = "a directory as input", .input = input_file{"/"}, .status = 1},
-        {.name = "input closed", .input = closed_input{}, .status = 1},
-        {.name = "a read fails at the count", .input = held_pipe{.reads_fail = true}, .status = 1},
+        {.name = "a directory as input", .input = input_file{"/"}, .status = exited(1)},
+        {.name = "input closed", .input = closed_input{}, .status = exited(1)},
+        {.name = "a read fails at the count",
+         .input = held_pipe{.reads_fail = true},
+         .status = exited(1)},
         {.name = "a read fails among the values",
          .input = held_pipe{.text = "5 3\n", .reads_fail = true},
-         .status = 1},
-        {.name = "First lost to a full disk", .input = first, .out = out::full_disk, .status = 1},
-        {.name = "Second lost to a full disk", .input = second, .out = out::full_disk, .status = 1},
+         .status = exited(1)},
+        {.name = "First lost to a full disk",
+         .input = first,
+         .out = out::full_disk,
+         .status = exited(1)},
+        {.name = "Second lost to a full disk",
+         .input = second,
+         .out = out::full_disk,
+         .status = exited(1)},
         {.name = "no answer to a full disk", .input = none, .out = out::full_disk},
-        {.name = "First lost to a closed output", .input = first, .out = out::closed, .status = 1},
+        {.name = "First lost to a closed output",
+         .input = first,
+         .out = out::closed,
+         .status = exited(1)},
         {.name = "Second lost to a closed output",
          .input = second,
          .out = out::closed,
-         .status = 1},
+         .status = exited(1)},
         {.name = "no answer to a closed output", .input = none, .out = out::closed},
         {.name = "First to a gone reader",
          .input = first,
-         .out = out::widowed_pipe,
-         .status = 128 + SIGPIPE},
+         .out = out::gone_reader,
+         .status = killed_by(SIGPIPE)},
         {.name = "Second to a gone reader",
          .input = second,
-         .out = out::widowed_pipe,
-         .status = 128 + SIGPIPE},
-        {.name = "no answer to a gone reader", .input = none, .out = out::widowed_pipe},
+         .out = out::gone_reader,
+         .status = killed_by(SIGPIPE)},
+        {.name = "no answer to a gone reader", .input = none, .out = out::gone_reader},
         {.name = "First to a gone reader, SIGPIPE ignored",
          .input = first,
-         .out = out::widowed_pipe,
+         .out = out::gone_reader,
          .ignored_signals = {SIGPIPE},
-         .status = 1},
+         .status = exited(1)},
         {.name = "Second to a gone reader, SIGPIPE ignored",
          .input = second,
-         .out = out::widowed_pipe,
+         .out = out::gone_reader,
          .ignored_signals = {SIGPIPE},
-         .status = 1},
+         .status = exited(1)},
         {.name = "SIGHUP while it waits for a value",
          .input = held_pipe{.text = "5 3\n", .signal = SIGHUP},
-         .status = 128 + SIGHUP},
+         .status = killed_by(SIGHUP)},
         {.name = "SIGHUP ignored, then the other values",
          .input = held_pipe{.text = "5 3\n", .signal = SIGHUP, .rest = "3 3 3 3\n"},
          .ignored_signals = {SIGHUP},
@@ -286,7 +299,7 @@ TEST(TurnGame, ExitStatuses) {
 TEST(TurnGame, ArgumentsAreIgnored) {
     run_options with_arguments;
     with_arguments.arguments = {"--help", "-", "-v", "samples/x.txt", ""};
-    expect_run(program, "4 9 9 9 9", "First\n", 0, with_arguments);
+    expect_run(program, "4 9 9 9 9", "First\n", exited(0), with_arguments);
 }
 
 } // namespace
