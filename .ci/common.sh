@@ -6,9 +6,9 @@ set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
-# A test that would skip fails instead: in CI, coverage must not go missing
-# without a word.
-export FAIL_ON_SKIP=1
+# A test or a check that would skip fails instead: in CI, coverage must not
+# go missing without a word. FAIL_ON_SKIP=0 lets them skip.
+export FAIL_ON_SKIP=${FAIL_ON_SKIP:-1}
 # As many build and test jobs as this machine lets us use.
 export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-$(nproc)}
@@ -18,6 +18,27 @@ step() { printf '\n== %s\n' "$*"; }
 die() {
     printf '%s\n' "$*" >&2
     exit 1
+}
+
+# A check that cannot run here: a failure under FAIL_ON_SKIP=1, else a line
+# that says so.
+skip() { # skip WHY
+    [ "$FAIL_ON_SKIP" != 1 ] || die "would skip, and FAIL_ON_SKIP=1: $*"
+    echo "skipped: $*"
+}
+
+# Runs a command with its output held back, and shown only if it fails, so
+# that a part that passes prints its steps and verdicts alone.
+quietly() { # quietly COMMAND...
+    local log status=0
+    log=$(mktemp)
+    "$@" >"$log" 2>&1 || status=$?
+    if ((status != 0)); then
+        cat "$log" >&2
+        rm -f "$log"
+        die "$1 failed with status $status: $*"
+    fi
+    rm -f "$log"
 }
 
 # The one file that a glob matches; anything else is a failure, which

@@ -24,6 +24,7 @@ const std::map<std::string, std::string> programs = {
 struct example {
     std::string command;
     std::string output; // the lines shown under it, each with its line end
+    int line = 0;       // the command's, in the file it was read from
 };
 
 // An example is a line that begins "$ " after any indentation, and the lines
@@ -38,10 +39,10 @@ std::vector<example> examples_in(const std::string& file) {
     bool in_example = false;
     std::size_t indent = 0;
     std::string line;
-    while (std::getline(in, line)) {
+    for (int number = 1; std::getline(in, line); ++number) {
         const std::size_t text = std::min(line.find_first_not_of(' '), line.size());
         if (line.compare(text, 2, "$ ") == 0) {
-            found.push_back({line.substr(text + 2), ""});
+            found.push_back({line.substr(text + 2), "", number});
             in_example = true;
             indent = text;
         } else if (in_example && text < line.size() && text >= indent &&
@@ -57,39 +58,57 @@ std::vector<example> examples_in(const std::string& file) {
 // Runs what stands before the last " | " with sh, as the input of the program
 // named after it, and expects the program to print what the page shows. sh
 // is given by name, to be found on PATH as ctest finds a cross build's
-// emulator.
-void expect_example(const example& shown) {
-    SCOPED_TRACE("$ " + shown.command);
+// emulator. A failure is reported at the command's line in source.
+void expect_example(const example& shown, const std::string& source) {
+    const call_site where{source.c_str(), shown.line};
+    const testing::ScopedTrace trace(where.file, where.line, "$ " + shown.command);
     const std::size_t pipe = shown.command.rfind(" | ");
-    ASSERT_NE(pipe, std::string::npos) << "an example must pipe its input into the program";
-    const std::string name = std::filesystem::path(shown.command.substr(pipe + 3)).filename();
+    const std::string name = pipe == std::string::npos
+                                 ? ""
+                                 : std::filesystem::path(shown.command.substr(pipe + 3)).filename();
     const auto program = programs.find(name);
-    ASSERT_NE(program, programs.end()) << "the example runs no program under test";
+    if (program == programs.end()) {
+        ADD_FAILURE_AT(where.file, where.line)
+            << "an example must pipe its input into a program under test";
+        return;
+    }
     const run_result input = run_native({"sh", "-c", shown.command.substr(0, pipe)}, "");
-    ASSERT_EQ(input.status, exited(0)) << input.err;
-    ASSERT_EQ(input.err, "");
-    expect_run(program->second, input.out, shown.output, exited(0));
+    if (input.status != exited(0) || !input.err.empty()) {
+        ADD_FAILURE_AT(where.file, where.line)
+            << "the example's input failed: " << testing::PrintToString(input.status) << ", "
+            << testing::PrintToString(input.err);
+        return;
+    }
+    expect_run(program->second, input.out, shown.output, exited(0), {}, where);
 }
 
-void expect_examples(const std::string& file) {
-    SCOPED_TRACE(file);
-    const std::vector<example> examples = examples_in(file);
-    EXPECT_FALSE(examples.empty()) << "no example found";
-    for (const example& shown : examples) {
-        expect_example(shown);
+// The examples of source, as rendered shows them: the same file for the
+// README, groff's rendering for a man page, whose examples are in the same
+// order as the lines of source that begin "$ ".
+void expect_examples(const std::string& source, const std::string& rendered) {
+    std::vector<example> examples = examples_in(rendered);
+    const std::vector<example> written = examples_in(source);
+    if (examples.empty() || examples.size() != written.size()) {
+        ADD_FAILURE_AT(source.c_str(), 1) << written.size() << " lines begin \"$ \" in " << source
+                                          << ", and " << examples.size() << " in " << rendered;
+        return;
+    }
+    for (std::size_t i = 0; i < examples.size(); ++i) {
+        examples[i].line = written[i].line;
+        expect_example(examples[i], source);
     }
 }
 
 TEST(Examples, InTheReadme) {
-    expect_examples(paths::readme);
+    expect_examples(paths::readme, paths::readme);
 }
 
 TEST(Examples, InTheManPageOfDiceFace) {
-    expect_examples(paths::dice_face_page);
+    expect_examples(paths::dice_face_man, paths::dice_face_page);
 }
 
 TEST(Examples, InTheManPageOfTurnGame) {
-    expect_examples(paths::turn_game_page);
+    expect_examples(paths::turn_game_man, paths::turn_game_page);
 }
 
 } // namespace
