@@ -39,6 +39,17 @@ void descriptor::close() noexcept {
     }
 }
 
+// The call that sets a timerfd with this system's itimerspec: a 32-bit
+// system whose time_t has 64 bits has one of its own.
+#if defined(SYS_timerfd_settime64) && defined(SYS_timerfd_settime)
+constexpr long timerfd_settime_call =
+    sizeof(time_t) == sizeof(std::int64_t) ? SYS_timerfd_settime64 : SYS_timerfd_settime;
+#elif defined(SYS_timerfd_settime64)
+constexpr long timerfd_settime_call = SYS_timerfd_settime64;
+#else
+constexpr long timerfd_settime_call = SYS_timerfd_settime;
+#endif
+
 deadline::deadline(std::chrono::seconds after)
     : timer_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)) {
     if (!timer_.is_open()) {
@@ -47,20 +58,8 @@ deadline::deadline(std::chrono::seconds after)
     itimerspec when{};
     when.it_value.tv_sec = static_cast<time_t>(after.count());
     // Through syscall, which no preloaded library wraps: libfaketime's
-    // timerfd_settime scales the time by its rate. A 32-bit system whose
-    // time_t has 64 bits takes the call that reads it so.
-    long armed = -1;
-#ifdef SYS_timerfd_settime64
-    if constexpr (sizeof when.it_value.tv_sec == sizeof(std::int64_t)) {
-        armed = syscall(SYS_timerfd_settime64, timer_.get(), 0, &when, nullptr);
-    } else
-#endif
-    {
-#ifdef SYS_timerfd_settime
-        armed = syscall(SYS_timerfd_settime, timer_.get(), 0, &when, nullptr);
-#endif
-    }
-    if (armed != 0) {
+    // timerfd_settime scales the time by its rate.
+    if (syscall(timerfd_settime_call, timer_.get(), 0, &when, nullptr) != 0) {
         fail("timerfd_settime");
     }
 }

@@ -279,7 +279,7 @@ std::string executable(const std::string& name) {
     std::string_view folders = path != nullptr ? path : "/bin:/usr/bin";
     for (;;) {
         const std::size_t colon = folders.find(':');
-        std::string folder(folders.substr(0, colon));
+        const std::string folder(folders.substr(0, colon));
         // An empty folder is the current one.
         std::string candidate = (folder.empty() ? "." : folder) + "/" + name;
         struct stat file {};
@@ -288,10 +288,7 @@ std::string executable(const std::string& name) {
             return candidate;
         }
         if (colon == std::string_view::npos) {
-            throw std::runtime_error("cannot run " + name +
-                                     ": no executable file of that name "
-                                     "in a folder of PATH (" +
-                                     std::string(path != nullptr ? path : "") + ")");
+            throw std::runtime_error("cannot run " + name + ": not found on PATH");
         }
         folders.remove_prefix(colon + 1);
     }
