@@ -18,8 +18,9 @@ struct input_file {
 struct closed_input {}; // no standard input at all
 // Text on a pipe that the harness writes to while the program runs. Once
 // the program has taken all of text (or has exited), the harness sends the
-// signal, if any, and writes the rest, if any; then, unless the signal
-// came with no rest, it writes one byte more and closes the writing end.
+// signal, if any, and writes the rest, if any; then, unless its reads fail
+// or the signal came with no rest, it writes one byte more and closes the
+// writing end.
 // A program that answers before the end of input, and reads nothing after
 // its last row or value, leaves that byte unread; one that waits for the
 // end of input, or reads on after the answer, takes it. Like status_case,
