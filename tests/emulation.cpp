@@ -20,10 +20,13 @@ std::vector<std::string> command_for(const std::string& path,
 
 std::optional<std::string> why_runs_cannot_be_judged(bool closes_descriptor) {
     // The harness gives no program LD_PRELOAD, but cannot leave out this
-    // file, which every loader reads.
-    std::ifstream preload("/etc/ld.so.preload");
-    const std::string listed{std::istreambuf_iterator<char>(preload), {}};
-    if (listed.find_first_not_of(" \t\n") == std::string::npos) {
+    // file, which every loader reads. It is read once, not for every run.
+    static const bool preloads = [] {
+        std::ifstream preload("/etc/ld.so.preload");
+        const std::string listed{std::istreambuf_iterator<char>(preload), {}};
+        return listed.find_first_not_of(" \t\n") != std::string::npos;
+    }();
+    if (!preloads) {
         return std::nullopt;
     }
     if (!emulator.empty()) {

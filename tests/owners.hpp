@@ -48,7 +48,7 @@ public:
     explicit deadline(std::chrono::seconds after);
 
     // Whether it has passed, waiting for it at most for wait.
-    [[nodiscard]] bool passed(std::chrono::milliseconds wait = {}) const;
+    [[nodiscard]] bool passed(std::chrono::milliseconds wait) const;
     [[nodiscard]] int timer() const noexcept {
         return timer_.get();
     }
