@@ -28,17 +28,13 @@ skip() { # skip WHY
 }
 
 # Runs a command with its output held back, and shown only if it fails, so
-# that a part that passes prints its steps and verdicts alone.
+# that a part that passes prints its steps and verdicts alone. The output is
+# held in memory, so that no file of it is left behind by an interrupted run.
 quietly() { # quietly COMMAND...
-    local log status=0
-    log=$(mktemp)
-    "$@" >"$log" 2>&1 || status=$?
-    if ((status != 0)); then
-        cat "$log" >&2
-        rm -f "$log"
-        die "$1 failed with status $status: $*"
-    fi
-    rm -f "$log"
+    local output status=0
+    output=$("$@" 2>&1) || status=$?
+    ((status == 0)) || die "$output
+failed with status $status: $*"
 }
 
 # The one file that a glob matches; anything else is a failure, which
