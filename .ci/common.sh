@@ -29,12 +29,21 @@ skip() { # skip WHY
 
 # Runs a command with its output held back, and shown only if it fails, so
 # that a part that passes prints its steps and verdicts alone. The output is
-# held in memory, so that no file of it is left behind by an interrupted run.
+# held in memory, in held_output, so that no file of it is left behind by an
+# interrupted run.
 quietly() { # quietly COMMAND...
-    local output status=0
-    output=$("$@" 2>&1) || status=$?
-    ((status == 0)) || die "$output
+    local status=0
+    held_output=$("$@" 2>&1) || status=$?
+    ((status == 0)) || die "$held_output
 failed with status $status: $*"
+}
+
+# The same for a command that runs a suite with ctest, which then shows
+# ctest's summary, so that the log says how many tests ran and passed.
+tested() { # tested COMMAND...
+    quietly "$@"
+    grep -E '^[0-9]+% tests passed, ' <<<"$held_output" || die "$held_output
+ctest printed no summary: $*"
 }
 
 # The one file that a glob matches; anything else is a failure, which
