@@ -71,9 +71,12 @@ check_samples() { # check_samples BIN_DIR
     done
 }
 
-# A copy of the working tree, untracked files that git does not ignore
-# included, owned by whoever runs this.
+# A copy of the working tree as it stands: the files git tracks, but for
+# those deleted by hand, and the untracked files that git does not ignore,
+# owned by whoever runs this.
 copy_tree() { # copy_tree DIR
     mkdir "$1"
-    git ls-files -z --cached --others --exclude-standard | xargs -0 cp -P --parents -t "$1"
+    git ls-files -z --cached --others --exclude-standard | while IFS= read -r -d '' file; do
+        if [ -e "$file" ] || [ -L "$file" ]; then printf '%s\0' "$file"; fi
+    done | xargs -0 -r cp -P --parents -t "$1"
 }

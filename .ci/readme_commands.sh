@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 # shellcheck shell=bash disable=SC2034 # the scripts that source this use them
-# The README's two commands, word for word: .ci/static checks that the
-# README holds them, and .ci/readme runs them.
+# The README's two commands, and the line that installs what they need,
+# word for word: .ci/static checks that the README holds them, .ci/readme
+# runs the two, and .ci/install installs the packages of the third.
+install_command='sudo apt-get install g++ cmake ninja-build libgtest-dev groff-base'
 run_command='cmake --preset release && cmake --build --preset release && build/release/bin/dice_face < samples/dice_face.txt && build/release/bin/turn_game < samples/turn_game.txt'
 test_command='cmake --workflow --preset test'

@@ -8,7 +8,7 @@
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
-set(hardening_not_taken)
+set(hardening_not_taken "")
 add_library(hardening INTERFACE)
 add_library(link_hardening INTERFACE)
 target_link_libraries(hardening INTERFACE link_hardening)
@@ -64,7 +64,16 @@ harden(link -Wl,--no-copy-dt-needed-entries "copy-dt-needed-entries")
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 check_pie_supported()
 
-if(hardening_not_taken)
-  list(JOIN hardening_not_taken " " hardening_not_taken)
-  message(STATUS "Hardening flags this toolchain does not take: ${hardening_not_taken}")
+# Said in a sentence, since g++ 12 lacks -fstrict-flex-arrays=3 and every
+# configure on Debian 12 shows it.
+list(LENGTH hardening_not_taken not_taken_count)
+if(not_taken_count GREATER 0)
+  list(JOIN hardening_not_taken ", " not_taken)
+  if(not_taken_count EQUAL 1)
+    set(not_taken_what "this hardening flag, so the programs are built without it")
+  else()
+    set(not_taken_what "these hardening flags, so the programs are built without them")
+  endif()
+  message(STATUS "The compiler (${CMAKE_CXX_COMPILER_ID} ${CMAKE_CXX_COMPILER_VERSION}) does not "
+    "take ${not_taken_what}: ${not_taken}")
 endif()

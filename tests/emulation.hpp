@@ -18,9 +18,11 @@ extern const std::vector<std::string> emulator;
 std::vector<std::string> command_for(const std::string& path,
                                      const std::vector<std::string>& arguments);
 
-// Why a run of a program cannot be judged on this system, if it cannot: an
-// emulated one at all, or one with a standard descriptor closed, which it
-// might not find closed.
-std::optional<std::string> why_runs_cannot_be_judged(bool closes_descriptor);
+// Why a run of the program at path cannot be judged on this system, if it
+// cannot, because of /etc/ld.so.preload: an emulated one whose loader
+// complains of the file, or a native one with a standard descriptor
+// closed, which it might not find closed when a library is preloaded.
+std::optional<std::string> why_runs_cannot_be_judged(const std::string& path,
+                                                     bool closes_descriptor);
 
 } // namespace harness

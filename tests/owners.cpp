@@ -9,8 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/prctl.h>
+#include <optional>
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
@@ -50,29 +49,55 @@ constexpr long timerfd_settime_call = SYS_timerfd_settime64;
 constexpr long timerfd_settime_call = SYS_timerfd_settime;
 #endif
 
-deadline::deadline(std::chrono::seconds after)
-    : timer_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC)) {
-    if (!timer_.is_open()) {
+// A timerfd ready after first, then every interval if that is not zero.
+descriptor armed_timer(std::chrono::nanoseconds first, std::chrono::nanoseconds interval) {
+    descriptor timer(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC));
+    if (!timer.is_open()) {
         fail("timerfd_create");
     }
-    itimerspec when{};
-    when.it_value.tv_sec = static_cast<time_t>(after.count());
+    const auto to_timespec = [](std::chrono::nanoseconds span) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(span);
+        timespec value{};
+        value.tv_sec = static_cast<time_t>(seconds.count());
+        value.tv_nsec = static_cast<long>((span - seconds).count());
+        return value;
+    };
+    const itimerspec when{to_timespec(interval), to_timespec(first)};
     // Through syscall, which no preloaded library wraps: libfaketime's
     // timerfd_settime scales the time by its rate.
-    if (syscall(timerfd_settime_call, timer_.get(), 0, &when, nullptr) != 0) {
+    if (syscall(timerfd_settime_call, timer.get(), 0, &when, nullptr) != 0) {
         fail("timerfd_settime");
+    }
+    return timer;
+}
+
+deadline::deadline(std::chrono::seconds after) : timer_(armed_timer(after, {})) {}
+
+ticker::ticker(std::chrono::milliseconds interval) : timer_(armed_timer(interval, interval)) {}
+
+void ticker::take() const {
+    std::uint64_t ticks = 0;
+    while (read(timer_.get(), &ticks, sizeof ticks) < 0) {
+        if (errno != EINTR) {
+            fail("read of a timerfd");
+        }
     }
 }
 
-bool deadline::passed(std::chrono::milliseconds wait) const {
-    pollfd expired{timer_.get(), POLLIN, 0};
-    int ready = 0;
-    while ((ready = poll(&expired, 1, static_cast<int>(wait.count()))) < 0) {
+// ppoll, since some systems have no poll call; with no timeout, the time
+// type of a 32-bit system does not matter.
+#ifdef SYS_ppoll
+constexpr long ppoll_call = SYS_ppoll;
+#else
+constexpr long ppoll_call = SYS_ppoll_time64;
+#endif
+
+void wait_for_any(std::span<pollfd> fds) {
+    while (syscall(ppoll_call, fds.data(), fds.size(), nullptr, nullptr, 0) < 0) {
         if (errno != EINTR) {
-            fail("poll");
+            fail("ppoll");
         }
     }
-    return ready != 0;
 }
 
 child::child(pid_t pid) : pid_(pid) {
@@ -103,21 +128,23 @@ bool child::has_exited() const {
 }
 
 bool child::wait_until(const deadline& limit) const {
-    constexpr std::chrono::milliseconds sleep_without_pidfd{1};
+    // Without a pidfd, a look every millisecond.
+    std::optional<ticker> tick;
+    if (!pidfd_.is_open()) {
+        tick.emplace(std::chrono::milliseconds(1));
+    }
     for (;;) {
         if (has_exited()) {
             return true;
         }
-        if (pidfd_.is_open()) {
-            std::array<pollfd, 2> events{{{pidfd_.get(), POLLIN, 0}, {limit.timer(), POLLIN, 0}}};
-            if (poll(events.data(), events.size(), -1) < 0 && errno != EINTR) {
-                fail("poll");
-            }
-            if (events[1].revents != 0) {
-                return has_exited();
-            }
-        } else if (limit.passed(sleep_without_pidfd)) {
-            return has_exited();
+        std::array<pollfd, 2> events{
+            {{tick ? tick->timer() : pidfd_.get(), POLLIN, 0}, {limit.timer(), POLLIN, 0}}};
+        wait_for_any(events);
+        if (events[1].revents != 0) {
+            return has_exited(); // one last look
+        }
+        if (tick) {
+            tick->take();
         }
     }
 }
@@ -151,19 +178,11 @@ void child::abandon() noexcept {
 }
 
 child fork_child(void (*in_child)(const void* context), const void* context) {
-    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         fail("fork");
     }
     if (pid == 0) {
-        // Killed when the thread that forked it dies; a parent already gone
-        // would never send the signal. Both calls are async-signal-safe
-        // (getppid in POSIX, prctl in glibc's manual), as a fork of a
-        // process that may have threads needs.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
-            _exit(127);
-        }
         in_child(context);
         _exit(127);
     }
@@ -174,11 +193,11 @@ temporary_file::temporary_file(const std::string& stem) {
     std::string name = testing::TempDir() + stem + ".XXXXXX";
     std::vector<char> buffer(name.begin(), name.end());
     buffer.push_back('\0');
-    const int fd = mkostemp(buffer.data(), O_CLOEXEC);
-    if (fd < 0) {
+    // Only its name is kept: the tests write it through a stream.
+    const descriptor file(mkostemp(buffer.data(), O_CLOEXEC));
+    if (!file.is_open()) {
         fail("mkostemp " + name);
     }
-    file_ = descriptor(fd);
     path_ = buffer.data();
 }
 

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <chrono>
+#include <poll.h>
+#include <span>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -42,13 +44,12 @@ private:
 
 // A time limit in real seconds, kept by a kernel timer armed once: no clock
 // is read, so that what is preloaded into the harness (faketime, whose
-// frozen clock never reaches a deadline) cannot move it.
+// frozen clock never reaches a deadline) cannot move it. Once it has
+// passed, its timer stays ready.
 class deadline {
 public:
     explicit deadline(std::chrono::seconds after);
 
-    // Whether it has passed, waiting for it at most for wait.
-    [[nodiscard]] bool passed(std::chrono::milliseconds wait) const;
     [[nodiscard]] int timer() const noexcept {
         return timer_.get();
     }
@@ -57,6 +58,29 @@ private:
     descriptor timer_;
 };
 
+// A kernel timer that is ready every interval, for a wait that must look
+// again at what no descriptor tells.
+class ticker {
+public:
+    explicit ticker(std::chrono::milliseconds interval);
+
+    [[nodiscard]] int timer() const noexcept {
+        return timer_.get();
+    }
+    // Takes the ticks that have come, so that the next wait waits for the
+    // next one.
+    void take() const;
+
+private:
+    descriptor timer_;
+};
+
+// Waits, with no time limit of its own, until one of fds is ready: every
+// limit is a timer among them. Through syscall, which no preloaded library
+// wraps: libfaketime's poll scales a timeout by its rate, and at a rate of
+// 0 never returns.
+void wait_for_any(std::span<pollfd> fds);
+
 // How a child ended: its wait status and what it used.
 struct ending {
     int status = 0;
@@ -64,8 +88,7 @@ struct ending {
 };
 
 // A child process. Until it is reaped, its owner kills and reaps it on the
-// way out, so that no child outlives the code that started it. The kernel
-// kills it too if the harness dies (see fork_child).
+// way out, so that no child outlives the code that started it.
 class child {
 public:
     child() = default;
@@ -98,9 +121,7 @@ private:
     descriptor pidfd_; // polled for its end, where the kernel gives one
 };
 
-// Forks; the child runs in_child, which must end in exec or _exit. The
-// child is killed if the harness thread that forked it dies first, however
-// it dies, and the kill outlasts exec.
+// Forks; the child runs in_child, which must end in exec or _exit.
 child fork_child(void (*in_child)(const void* context), const void* context);
 
 template <typename function> child fork_child(const function& in_child) {
@@ -119,13 +140,9 @@ public:
     [[nodiscard]] const std::string& path() const noexcept {
         return path_;
     }
-    [[nodiscard]] const descriptor& file() const noexcept {
-        return file_;
-    }
 
 private:
     std::string path_;
-    descriptor file_;
 };
 
 } // namespace harness

@@ -12,9 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -101,7 +103,9 @@ pipe_ends open_pipe() {
 }
 
 // Any pipe holds this much, even one cut to a single page for a user over
-// the kernel's soft limit, so no write to a held pipe blocks.
+// the kernel's soft limit. The text goes into a new pipe, and the rest and
+// the last byte only into one that the program has emptied, so no write to
+// a held pipe blocks.
 constexpr std::size_t pipe_holds = PIPE_BUF;
 
 pipe_ends open_held_pipe(const held_pipe& held) {
@@ -129,7 +133,9 @@ pipe_ends open_held_pipe(const held_pipe& held) {
 }
 
 // The files a program is started with. launch keeps the harness's copies
-// while the program runs, but for a gone reader's, which it closes at once.
+// of those it reads or writes later: a held pipe's two ends, a collected
+// standard output, and standard error. The others close once the program
+// has its own.
 struct program_files {
     descriptor in; // none for a closed standard input
     descriptor writer;
@@ -192,12 +198,24 @@ void reset_signals() {
     _exit(127);
 }
 
-// The program's side of the fork: a fresh signal state, the limits, its
-// three files, and the program. A fork of a process that may have threads
-// can call only async-signal-safe functions: POSIX's, and getrlimit and
-// setrlimit, which glibc's manual marks so.
+// The program's side of the fork: its death tied to the harness's, a fresh
+// signal state, the limits, its three files, and the program. A fork of a
+// process that may have threads can call only async-signal-safe functions:
+// POSIX's, and prctl, getrlimit and setrlimit, which glibc's manual marks
+// so.
 [[noreturn]] void start(const char* path, char* const* argv, char* const* environment,
-                        const program_files& files, int report, const run_options& options) {
+                        const program_files& files, int report, const run_options& options,
+                        pid_t parent) {
+    // Killed when the harness thread that forked it dies, however it dies,
+    // and the kill outlasts exec. A parent already gone would never send
+    // the signal.
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        report_failure(report);
+    }
+    if (getppid() != parent) {
+        errno = ESRCH;
+        report_failure(report);
+    }
     reset_signals();
     bool ok = true;
     for (const int sig : options.ignored_signals) {
@@ -295,15 +313,27 @@ std::string executable(const std::string& name) {
 }
 
 // Waits until the program has taken all that is in its held pipe, or has
-// exited; says whether it did before the deadline.
-bool taken_or_exited(const started& s) {
-    constexpr std::chrono::milliseconds interval{1};
-    while (unread(s.writer) != 0 && !s.process.has_exited()) {
-        if (s.limit.passed(interval)) {
-            return false;
+// exited, or its deadline has passed, and gives the bytes left unread then:
+// 0 only when the pipe is empty. A look is made at the deadline too, so
+// that a program that ends at the last moment is judged as it ended.
+int wait_for_taken(const started& s) {
+    // No descriptor tells when a pipe has been emptied, so it is looked at
+    // every millisecond.
+    const ticker tick(std::chrono::milliseconds(1));
+    for (;;) {
+        // Whether it has exited first: then the bytes left are its last.
+        const bool exited = s.process.has_exited();
+        const int left = unread(s.writer);
+        if (left == 0 || exited) {
+            return left;
         }
+        std::array<pollfd, 2> events{{{tick.timer(), POLLIN, 0}, {s.limit.timer(), POLLIN, 0}}};
+        wait_for_any(events);
+        if (events[1].revents != 0) {
+            return unread(s.writer);
+        }
+        tick.take();
     }
-    return true;
 }
 
 // Feeds a held pipe as harness.hpp says, and says what the harness then
@@ -312,12 +342,14 @@ std::string feed(started& s, const held_pipe& held) {
     if (held.reads_fail) {
         return "the program to exit, its reads failing";
     }
-    const auto not_taken = [&](const char* what) {
+    // Nothing more is written while bytes are left: the program has exited
+    // without them, which finish judges, or its deadline has passed.
+    const auto not_taken = [](const char* what, int left) {
         return "the program to take all of the pipe's " + std::string(what) + "; " +
-               std::to_string(unread(s.writer)) + " bytes were unread";
+               std::to_string(left) + " bytes were unread";
     };
-    if (!taken_or_exited(s)) {
-        return not_taken("text");
+    if (const int left = wait_for_taken(s); left != 0) {
+        return not_taken("text", left);
     }
     if (held.signal != 0) {
         // Not yet reaped, so the pid is still the program's.
@@ -330,8 +362,8 @@ std::string feed(started& s, const held_pipe& held) {
         }
         // The harness holds the reader too, so no write here raises SIGPIPE.
         write_all(s.writer, held.rest);
-        if (!taken_or_exited(s)) {
-            return not_taken("rest");
+        if (const int left = wait_for_taken(s); left != 0) {
+            return not_taken("rest", left);
         }
     }
     write_all(s.writer, probe);
@@ -419,9 +451,10 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
 
     // The child only calls execve, on the path found here.
     started s{.limit = deadline(time_limit)};
+    const pid_t parent = getpid();
     s.process = fork_child([&] {
         start(path.c_str(), pointers.data(), environment.data(), files, report.writer.get(),
-              options);
+              options, parent);
     });
     report.writer.close();
     int exec_error = 0;
@@ -488,7 +521,7 @@ run_result run_program(const std::string& path, const standard_input& input,
                        const run_options& options) {
     const bool closes =
         std::holds_alternative<closed_input>(input) || options.out == standard_output::closed;
-    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(closes)) {
+    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, closes)) {
         run_result result;
         result.skipped = std::move(why);
         return result;

@@ -18,8 +18,9 @@ void write_all(const descriptor& fd, std::string_view text);
 // The input as a failure shows it.
 std::string describe(const standard_input& input);
 
-// A program started, and the harness's side of its files. Every member has
-// an initializer, so that launch may name only its deadline.
+// A program started, and the harness's side of its files. Every member but
+// the deadline, which has no default, has an initializer, so that launch
+// may name only the deadline.
 struct started {
     descriptor in{};     // its standard input; none when closed
     descriptor writer{}; // the writing end of a held pipe
