@@ -3,6 +3,7 @@
 
 #include "harness.hpp"
 
+#include <exception>
 #include <sstream>
 #include <unistd.h>
 
@@ -24,11 +25,12 @@ namespace {
 
 constexpr const char* preload_file = "/etc/ld.so.preload";
 
-// What the emulated loader says of the file as it starts the program, if
-// it says anything: it cannot load a library that the host's file names,
-// and says so on the program's standard error. Its rules for reading the
-// file are its own, so it is asked rather than copied.
-std::optional<std::string> emulated_loader_complaint(const std::string& path) {
+// What the program's loader says of the file as it starts the program, if
+// it says anything: an emulated one cannot load a library that the host's
+// file names, nor can a 32-bit one run natively load a 64-bit library, and
+// each says so on the program's standard error. The loader's rules for
+// reading the file are its own, so it is asked rather than copied.
+std::optional<std::string> loader_complaint(const std::string& path) {
     const run_result started = run_native(command_for(path, {}), "");
     if (started.err.find(preload_file) == std::string::npos) {
         return std::nullopt;
@@ -36,25 +38,34 @@ std::optional<std::string> emulated_loader_complaint(const std::string& path) {
     return started.err.substr(0, started.err.find('\n'));
 }
 
-// Whether the native loader preloads a library into the program. ldd has
-// the loader list what it would load, in order: the vDSO, named without a
+// Why the native loader keeps a run with a closed descriptor from being
+// judged, if it does: it preloads a library into the program. ldd has the
+// loader list what it would load, in order: the vDSO, named without a
 // folder, then what is preloaded, then the libraries found by name, each
 // shown with " => ". A library preloaded by its path comes before those.
-bool natively_preloaded(const std::string& path) {
-    const run_result listed = run_native({"ldd", path}, "");
+std::optional<std::string> native_loader_preloads(const std::string& path) {
+    run_result listed;
+    try {
+        listed = run_native({"ldd", path}, "");
+    } catch (const std::exception& e) {
+        return std::string("ldd, which tells what ") + preload_file +
+               " loads, could not be run: " + e.what();
+    }
     std::istringstream lines(listed.out);
     for (std::string line; std::getline(lines, line);) {
         if (line.find(" => ") != std::string::npos) {
-            return false;
+            return std::nullopt;
         }
         std::istringstream words(line);
         std::string name;
         words >> name;
         if (name.find('/') != std::string::npos) {
-            return true;
+            return std::string(preload_file) +
+                   " loads a library into every program, and one that opens a file as it starts "
+                   "would be given the closed descriptor";
         }
     }
-    return false; // a static program, which reads no such file
+    return std::nullopt; // a static program, which reads no such file
 }
 
 } // namespace
@@ -68,23 +79,18 @@ std::optional<std::string> why_runs_cannot_be_judged(const std::string& path,
     if (!present) {
         return std::nullopt;
     }
-    if (!emulator.empty()) {
-        static const std::optional<std::string> complaint = emulated_loader_complaint(path);
-        if (complaint) {
-            return std::string(preload_file) +
-                   " names a library that the emulated program's loader cannot load, and it says "
-                   "so on standard error (\"" +
-                   *complaint + "\")";
-        }
-        return std::nullopt;
+    static const std::optional<std::string> complaint = loader_complaint(path);
+    if (complaint) {
+        return std::string(preload_file) +
+               " names a library that the program's loader cannot load, and it says so on "
+               "standard error (\"" +
+               *complaint + "\")";
     }
-    if (closes_descriptor) {
-        static const bool preloaded = natively_preloaded(path);
-        if (preloaded) {
-            return std::string(preload_file) +
-                   " loads a library into every program, and one that opens a file as it starts "
-                   "would be given the closed descriptor";
-        }
+    // An emulated run is judged by its loader's complaint alone: ldd would
+    // ask the host's loader, not the emulated one.
+    if (emulator.empty() && closes_descriptor) {
+        static const std::optional<std::string> preloads = native_loader_preloads(path);
+        return preloads;
     }
     return std::nullopt;
 }

@@ -19,9 +19,10 @@ std::vector<std::string> command_for(const std::string& path,
                                      const std::vector<std::string>& arguments);
 
 // Why a run of the program at path cannot be judged on this system, if it
-// cannot, because of /etc/ld.so.preload: an emulated one whose loader
-// complains of the file, or a native one with a standard descriptor
-// closed, which it might not find closed when a library is preloaded.
+// cannot, because of /etc/ld.so.preload: any run, where the program's
+// loader complains of the file on standard error, as an emulated one does
+// of a host library; or a native one with a standard descriptor closed,
+// which it might not find closed when a library is preloaded.
 std::optional<std::string> why_runs_cannot_be_judged(const std::string& path,
                                                      bool closes_descriptor);
 
