@@ -38,6 +38,8 @@ void descriptor::close() noexcept {
     }
 }
 
+namespace {
+
 // The call that sets a timerfd with this system's itimerspec: a 32-bit
 // system whose time_t has 64 bits has one of its own.
 #if defined(SYS_timerfd_settime64) && defined(SYS_timerfd_settime)
@@ -71,6 +73,8 @@ descriptor armed_timer(std::chrono::nanoseconds first, std::chrono::nanoseconds 
     return timer;
 }
 
+} // namespace
+
 deadline::deadline(std::chrono::seconds after) : timer_(armed_timer(after, {})) {}
 
 ticker::ticker(std::chrono::milliseconds interval) : timer_(armed_timer(interval, interval)) {}
@@ -93,7 +97,8 @@ constexpr long ppoll_call = SYS_ppoll_time64;
 #endif
 
 void wait_for_any(std::span<pollfd> fds) {
-    while (syscall(ppoll_call, fds.data(), fds.size(), nullptr, nullptr, 0) < 0) {
+    while (syscall(ppoll_call, fds.data(), static_cast<nfds_t>(fds.size()), nullptr, nullptr,
+                   std::size_t{0}) < 0) {
         if (errno != EINTR) {
             fail("ppoll");
         }
@@ -102,7 +107,7 @@ void wait_for_any(std::span<pollfd> fds) {
 
 child::child(pid_t pid) : pid_(pid) {
 #ifdef SYS_pidfd_open
-    // Linux 5.3 and later; without it, wait_until sleeps between looks.
+    // Linux 5.3 and later; without it, wait_until looks every millisecond.
     const long fd = syscall(SYS_pidfd_open, pid, 0);
     if (fd >= 0) {
         pidfd_ = descriptor(static_cast<int>(fd));
