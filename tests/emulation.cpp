@@ -2,10 +2,15 @@
 #include "emulation.hpp"
 
 #include "harness.hpp"
+#include "paths.hpp"
+#include "process.hpp"
 
-#include <exception>
-#include <sstream>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <stdexcept>
 #include <unistd.h>
+#include <utility>
 
 namespace harness {
 
@@ -25,74 +30,88 @@ namespace {
 
 constexpr const char* preload_file = "/etc/ld.so.preload";
 
-// What the program's loader says of the file as it starts the program, if
-// it says anything: an emulated one cannot load a library that the host's
-// file names, nor can a 32-bit one run natively load a 64-bit library, and
-// each says so on the program's standard error. The loader's rules for
-// reading the file are its own, so it is asked rather than copied.
-std::optional<std::string> loader_complaint(const std::string& path) {
-    const run_result started = run_native(command_for(path, {}), "");
-    if (started.err.find(preload_file) == std::string::npos) {
-        return std::nullopt;
-    }
-    return started.err.substr(0, started.err.find('\n'));
+// Whether the file is there, looked at once.
+bool preload_file_is_there() {
+    static const bool there = access(preload_file, F_OK) == 0;
+    return there;
 }
 
-// Why the native loader keeps a run with a closed descriptor from being
-// judged, if it does: it preloads a library into the program. ldd has the
-// loader list what it would load, in order: the vDSO, named without a
-// folder, then what is preloaded, then the libraries found by name, each
-// shown with " => ". A library preloaded by its path comes before those.
-std::optional<std::string> native_loader_preloads(const std::string& path) {
-    run_result listed;
-    try {
-        listed = run_native({"ldd", path}, "");
-    } catch (const std::exception& e) {
-        return std::string("ldd, which tells what ") + preload_file +
-               " loads, could not be run: " + e.what();
+// What a program started with standard input or output closed finds, asked
+// of the probe, which is started as the programs are, through the emulator
+// if there is one: the loader, or a library it loads into every program,
+// may open a file as the program starts, which takes the lowest free
+// number.
+std::optional<std::string> descriptors_found_open(bool closes_input, bool closes_output) {
+    const std::string& probe = paths::descriptor_probe;
+    const standard_input input =
+        closes_input ? standard_input(closed_input{}) : standard_input(std::string());
+    run_options options;
+    options.out = closes_output ? standard_output::closed : standard_output::collected;
+    started s = launch(command_for(probe, {}), input, options);
+    const run_result probed = finish(s, probe, input, options, "the probe to exit");
+    // Its exit code has a bit for each descriptor it finds open.
+    const int found_open = probed.status.code;
+    if (probed.status.signal != 0 || found_open < 0 || found_open > 3 || !probed.err.empty()) {
+        throw std::runtime_error(probe + " " + testing::PrintToString(probed.status) +
+                                 ", writing " + testing::PrintToString(probed.err) +
+                                 " to standard error; " + probed.given);
     }
-    std::istringstream lines(listed.out);
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find(" => ") != std::string::npos) {
-            return std::nullopt;
-        }
-        std::istringstream words(line);
-        std::string name;
-        words >> name;
-        if (name.find('/') != std::string::npos) {
-            return std::string(preload_file) +
-                   " loads a library into every program, and one that opens a file as it starts "
-                   "would be given the closed descriptor";
-        }
+    const bool input_taken = closes_input && (found_open & 1) != 0;
+    const bool output_taken = closes_output && (found_open & 2) != 0;
+    if (!input_taken && !output_taken) {
+        return std::nullopt;
     }
-    return std::nullopt; // a static program, which reads no such file
+    const char* const taken = !output_taken  ? "standard input"
+                              : !input_taken ? "standard output"
+                                             : "standard input and output";
+    return std::string("a program started without ") + taken +
+           " finds a file open there: what the loader loads into every program opened one as it "
+           "started" +
+           (preload_file_is_there()
+                ? std::string(" (a library that ") + preload_file + " names, say)"
+                : "");
 }
 
 } // namespace
 
-std::optional<std::string> why_runs_cannot_be_judged(const std::string& path,
-                                                     bool closes_descriptor) {
-    // The harness gives no program LD_PRELOAD, but cannot leave out this
-    // file, which every loader reads. Where it is, what the loader makes of
-    // it is judged once, on the first program run: both are built alike.
-    static const bool present = access(preload_file, F_OK) == 0;
-    if (!present) {
+std::optional<std::string> loader_complaint(const std::string& err) {
+    const std::size_t at = err.find(preload_file);
+    if (at == std::string::npos) {
         return std::nullopt;
     }
-    static const std::optional<std::string> complaint = loader_complaint(path);
-    if (complaint) {
-        return std::string(preload_file) +
-               " names a library that the program's loader cannot load, and it says so on "
-               "standard error (\"" +
-               *complaint + "\")";
+    const std::size_t line_end = err.find('\n', at);
+    const std::size_t line_start = err.rfind('\n', at);
+    const std::size_t start = line_start == std::string::npos ? 0 : line_start + 1;
+    return std::string(preload_file) +
+           " names a library that the loader cannot load, and it says so on standard error (\"" +
+           err.substr(start, line_end - start) + "\")";
+}
+
+std::optional<std::string> why_runs_cannot_be_judged(const std::string& path, bool closes_input,
+                                                     bool closes_output) {
+    // The harness gives no program LD_PRELOAD, but cannot leave out this
+    // file, which every loader reads, by rules of its own: so what the
+    // loader says of it is judged once, on the first program run, since
+    // both are built alike.
+    if (preload_file_is_there()) {
+        static const std::optional<std::string> complaint =
+            loader_complaint(run_native(command_for(path, {}), "").err);
+        if (complaint) {
+            return complaint;
+        }
     }
-    // An emulated run is judged by its loader's complaint alone: ldd would
-    // ask the host's loader, not the emulated one.
-    if (emulator.empty() && closes_descriptor) {
-        static const std::optional<std::string> preloads = native_loader_preloads(path);
-        return preloads;
+    if (!closes_input && !closes_output) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    // Each way of starting closed is probed once.
+    static std::map<std::pair<bool, bool>, std::optional<std::string>> found_open;
+    const std::pair<bool, bool> closed(closes_input, closes_output);
+    auto found = found_open.find(closed);
+    if (found == found_open.end()) {
+        found =
+            found_open.emplace(closed, descriptors_found_open(closes_input, closes_output)).first;
+    }
+    return found->second;
 }
 
 } // namespace harness

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// What a cross build's emulator, and what the system loads into every
+// What a cross build's emulator, and what the loader loads into every
 // program, mean for a run.
 #pragma once
 
@@ -19,11 +19,16 @@ std::vector<std::string> command_for(const std::string& path,
                                      const std::vector<std::string>& arguments);
 
 // Why a run of the program at path cannot be judged on this system, if it
-// cannot, because of /etc/ld.so.preload: any run, where the program's
-// loader complains of the file on standard error, as an emulated one does
-// of a host library; or a native one with a standard descriptor closed,
-// which it might not find closed when a library is preloaded.
-std::optional<std::string> why_runs_cannot_be_judged(const std::string& path,
-                                                     bool closes_descriptor);
+// cannot: any run, where the program's loader complains of
+// /etc/ld.so.preload on standard error, as an emulated one does of a host
+// library; or a run with standard input or output closed, where a program
+// started so finds it open.
+std::optional<std::string> why_runs_cannot_be_judged(const std::string& path, bool closes_input,
+                                                     bool closes_output);
+
+// Why a command that wrote err to standard error cannot be judged, if its
+// loader wrote there that it cannot load a library that /etc/ld.so.preload
+// names: the line it wrote, quoted.
+std::optional<std::string> loader_complaint(const std::string& err);
 
 } // namespace harness

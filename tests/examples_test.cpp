@@ -1,15 +1,20 @@
 // SPDX-License-Identifier: MIT
 // The examples that README.md and the man pages show, run on the programs
 // under test: each line that begins "$ ", and the lines shown under it as
-// what it prints. The man pages are read as groff renders them for a reader.
+// what it prints; and the table of the drawings that dice_face knows, with
+// their values. The man pages are read as groff renders them for a reader.
+#include "emulation.hpp"
 #include "harness.hpp"
 #include "paths.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -27,19 +32,28 @@ struct example {
     int line = 0;       // the command's, in the file it was read from
 };
 
-// An example is a line that begins "$ " after any indentation, and the lines
-// under it with at least its indentation, up to the next such line, a blank
-// line or a code fence.
-std::vector<example> examples_in(const std::string& file) {
+std::vector<std::string> lines_of(const std::string& file) {
     std::ifstream in(file);
     if (!in) {
         throw std::runtime_error("cannot read " + file);
     }
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// An example is a line that begins "$ " after any indentation, and the lines
+// under it with at least its indentation, up to the next such line, a blank
+// line or a code fence.
+std::vector<example> examples_in(const std::string& file) {
     std::vector<example> found;
     bool in_example = false;
     std::size_t indent = 0;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
+    int number = 0;
+    for (const std::string& line : lines_of(file)) {
+        ++number;
         const std::size_t text = std::min(line.find_first_not_of(' '), line.size());
         if (line.compare(text, 2, "$ ") == 0) {
             found.push_back({line.substr(text + 2), "", number});
@@ -73,6 +87,10 @@ void expect_example(const example& shown, const std::string& source) {
         return;
     }
     const run_result input = run_native({"sh", "-c", shown.command.substr(0, pipe)}, "");
+    if (std::optional<std::string> why = harness::loader_complaint(input.err)) {
+        skip_test("sh: " + *why, where);
+        return;
+    }
     if (input.status != exited(0) || !input.err.empty()) {
         ADD_FAILURE_AT(where.file, where.line)
             << "the example's input failed: " << testing::PrintToString(input.status) << ", "
@@ -99,6 +117,76 @@ void expect_examples(const std::string& source, const std::string& rendered) {
     }
 }
 
+// A table of drawings: three lines of faces, each face a word of three
+// pips (o) and empty cells (:), and under them a line with a value for each
+// face.
+struct drawings {
+    std::vector<expected_run> faces; // a column's rows as input, its value as output
+    int line = 0;                    // the first, in the file it was read from
+};
+
+std::vector<std::string> words_of(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+bool all_are(const std::vector<std::string>& words, std::size_t size, const char* characters) {
+    return !words.empty() && std::all_of(words.begin(), words.end(), [&](const std::string& w) {
+        return w.size() == size && w.find_first_not_of(characters) == std::string::npos;
+    });
+}
+
+std::vector<drawings> tables_in(const std::string& file) {
+    const std::vector<std::string> lines = lines_of(file);
+    std::vector<drawings> found;
+    for (std::size_t first = 0; first + 3 < lines.size(); ++first) {
+        std::array<std::vector<std::string>, 4> rows;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            rows.at(i) = words_of(lines[first + i]);
+        }
+        const std::size_t columns = rows[0].size();
+        const bool table = std::all_of(rows.begin(), rows.begin() + 3,
+                                       [&](const auto& row) {
+                                           return row.size() == columns && all_are(row, 3, "o:");
+                                       }) &&
+                           rows[3].size() == columns && all_are(rows[3], 1, "0123456789");
+        if (!table) {
+            continue;
+        }
+        drawings shown;
+        shown.line = static_cast<int>(first) + 1;
+        for (std::size_t column = 0; column < columns; ++column) {
+            shown.faces.push_back(
+                {"column " + std::to_string(column + 1),
+                 rows[0][column] + "\n" + rows[1][column] + "\n" + rows[2][column] + "\n",
+                 rows[3][column] + "\n"});
+        }
+        found.push_back(shown);
+        first += 3;
+    }
+    return found;
+}
+
+// Each face of each table of drawings in source, as rendered shows them,
+// must be answered with the value shown under it. A failure is reported at
+// the table's first line in source, naming the column.
+void expect_drawings(const std::string& source, const std::string& rendered) {
+    const std::vector<drawings> tables = tables_in(rendered);
+    const std::vector<drawings> written = tables_in(source);
+    if (tables.empty() || tables.size() != written.size()) {
+        ADD_FAILURE_AT(source.c_str(), 1) << written.size() << " tables of drawings in " << source
+                                          << ", and " << tables.size() << " in " << rendered;
+        return;
+    }
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        expect_outputs(paths::dice_face, tables[i].faces, {}, {source.c_str(), written[i].line});
+    }
+}
+
 TEST(Examples, InTheReadme) {
     expect_examples(paths::readme, paths::readme);
 }
@@ -109,6 +197,14 @@ TEST(Examples, InTheManPageOfDiceFace) {
 
 TEST(Examples, InTheManPageOfTurnGame) {
     expect_examples(paths::turn_game_man, paths::turn_game_page);
+}
+
+TEST(Examples, TheDrawingsInTheReadme) {
+    expect_drawings(paths::readme, paths::readme);
+}
+
+TEST(Examples, TheDrawingsInTheManPageOfDiceFace) {
+    expect_drawings(paths::dice_face_man, paths::dice_face_page);
 }
 
 } // namespace

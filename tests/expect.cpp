@@ -21,11 +21,12 @@
 
 namespace {
 
-// The verdict on one run, as failures at where, each of which shows what
-// was run; says whether it passed. A failure says which text is the
-// program's and which the one expected.
-bool judge(const run_result& r, const std::string& out, termination status,
-           const std::string& shown, call_site where) {
+// The verdict on one run, as failures at where, each of which shows its
+// name, if it has one, and the input it was given; says whether it passed.
+// A failure says which text is the program's and which the one expected.
+bool judge(const run_result& r, const std::string& out, termination status, const std::string& name,
+           call_site where) {
+    const std::string shown = (name.empty() ? "" : name + "; ") + r.given;
     bool passed = true;
     const auto check = [&](const auto& got, const auto& wanted, const char* what) {
         if (got != wanted) {
@@ -45,10 +46,6 @@ bool judge(const run_result& r, const std::string& out, termination status,
             << "written after them";
     }
     return passed;
-}
-
-std::string shown(const std::string& name, const standard_input& input) {
-    return (name.empty() ? "" : name + "; ") + harness::describe(input);
 }
 
 // Descriptor numbers free below the limit on open files, counted up to
@@ -129,7 +126,7 @@ void expect_run(const std::string& path, const standard_input& input, const std:
         skip_test(*r->skipped, where);
         return;
     }
-    judge(*r, out, status, shown("", input), where);
+    judge(*r, out, status, "", where);
 }
 
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
@@ -141,7 +138,7 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
             throw std::invalid_argument("a run of many holds no pipe and no closed descriptor");
         }
     }
-    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, false)) {
+    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, false, false)) {
         skip_test(*why, where);
         return;
     }
@@ -166,7 +163,7 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
                 const run_result r = harness::finish(running.front().second, path, run.input,
                                                      options, "the program to exit");
                 running.pop_front();
-                if (!judge(r, run.out, exited(0), shown(run.name, run.input), where)) {
+                if (!judge(r, run.out, exited(0), run.name, where)) {
                     ++failed;
                 }
             }
@@ -196,7 +193,7 @@ void expect_statuses(const std::string& path, const std::vector<status_case>& ca
             return;
         }
         if (!r->skipped) {
-            judge(*r, c.answer, c.status, shown(c.name, c.input), where);
+            judge(*r, c.answer, c.status, c.name, where);
             continue;
         }
         const auto same = std::find_if(skipped.begin(), skipped.end(), [&](const auto& reason) {

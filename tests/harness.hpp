@@ -17,10 +17,11 @@ struct input_file {
 };
 struct closed_input {}; // no standard input at all
 // Text on a pipe that the harness writes to while the program runs. Once
-// the program has taken all of text (or has exited), the harness sends the
-// signal, if any, and writes the rest, if any; then, unless its reads fail
-// or the signal came with no rest, it writes one byte more and closes the
-// writing end.
+// the program has taken all of text, the harness sends the signal, if any,
+// and writes the rest, if any; then, unless its reads fail or the signal
+// came with no rest, it writes one byte more and closes the writing end. To
+// a program that exits leaving bytes in the pipe, it sends and writes
+// nothing more.
 // A program that answers before the end of input, and reads nothing after
 // its last row or value, leaves that byte unread; one that waits for the
 // end of input, or reads on after the answer, takes it. Like status_case,
@@ -84,6 +85,9 @@ struct run_result {
     // It took the byte that a held pipe gives after its text: it read past
     // its last row or value.
     bool read_past_input = false;
+    // Its standard input as a failure shows it, with what the harness wrote
+    // and sent to a held pipe once the program had taken its text.
+    std::string given;
     // Why the run could not be judged on this system.
     std::optional<std::string> skipped;
 };

@@ -336,15 +336,16 @@ int wait_for_taken(const started& s) {
     }
 }
 
-// Feeds a held pipe as harness.hpp says, and says what the harness then
-// waits for.
+// Feeds a held pipe as harness.hpp says, adds to s.fed what it did, and
+// says what the harness then waits for.
 std::string feed(started& s, const held_pipe& held) {
     if (held.reads_fail) {
         return "the program to exit, its reads failing";
     }
     // Nothing more is written while bytes are left: the program has exited
     // without them, which finish judges, or its deadline has passed.
-    const auto not_taken = [](const char* what, int left) {
+    const auto not_taken = [&s](const char* what, int left) {
+        s.fed += ", of which it left " + std::to_string(left) + " bytes unread";
         return "the program to take all of the pipe's " + std::string(what) + "; " +
                std::to_string(left) + " bytes were unread";
     };
@@ -356,12 +357,16 @@ std::string feed(started& s, const held_pipe& held) {
         if (kill(s.process.pid(), held.signal) != 0) {
             fail("kill");
         }
+        s.fed +=
+            ", then signal " + std::to_string(held.signal) + " (" + strsignal(held.signal) + ")";
         if (held.rest.empty()) {
             s.writer.close();
+            s.fed += ", then the end of input";
             return "the program to exit, its input closed after the signal";
         }
         // The harness holds the reader too, so no write here raises SIGPIPE.
         write_all(s.writer, held.rest);
+        s.fed += ", then " + testing::PrintToString(held.rest);
         if (const int left = wait_for_taken(s); left != 0) {
             return not_taken("rest", left);
         }
@@ -369,6 +374,7 @@ std::string feed(started& s, const held_pipe& held) {
     write_all(s.writer, probe);
     s.writer.close();
     s.probed = true;
+    s.fed += ", then one byte and the end of input";
     return "the program to exit, its input ended one byte after the text";
 }
 
@@ -408,24 +414,10 @@ std::string describe(const standard_input& input) {
             [](const std::string& bytes) { return "input: " + testing::PrintToString(bytes); },
             [](const input_file& file) { return "standard input: " + file.path; },
             [](const closed_input&) { return std::string("standard input closed"); },
+            // What comes after the text is what feed did, which finish adds.
             [](const held_pipe& held) {
-                std::string shown = "on a pipe held open: " + testing::PrintToString(held.text);
-                if (held.reads_fail) {
-                    shown += ", then reads fail";
-                }
-                if (held.signal != 0) {
-                    shown += ", then signal " + std::to_string(held.signal) + " (" +
-                             strsignal(held.signal) + ")";
-                }
-                if (!held.rest.empty()) {
-                    shown += ", then " + testing::PrintToString(held.rest);
-                }
-                if (held.signal != 0 && held.rest.empty()) {
-                    shown += ", then the end of input";
-                } else if (!held.reads_fail) {
-                    shown += ", then one byte and the end of input";
-                }
-                return shown;
+                return "on a pipe held open: " + testing::PrintToString(held.text) +
+                       (held.reads_fail ? ", then reads fail" : "");
             },
         },
         input);
@@ -446,7 +438,9 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     const std::vector<char*> pointers = pointers_to(words);
     std::vector<std::string> variables = program_environment();
     const std::vector<char*> environment = pointers_to(variables);
-    // Closed by a successful exec; otherwise it carries the exec's errno.
+    // Closed by a successful exec. Before that, the child writes to it the
+    // errno of whatever failed as it started: prctl, the parent check, a
+    // limit, a signal, a dup2 or the exec itself.
     pipe_ends report = open_pipe();
 
     // The child only calls execve, on the path found here.
@@ -457,21 +451,24 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
               options, parent);
     });
     report.writer.close();
-    int exec_error = 0;
+    int start_error = 0;
     ssize_t got = 0;
-    while ((got = read(report.reader.get(), &exec_error, sizeof exec_error)) < 0 &&
+    while ((got = read(report.reader.get(), &start_error, sizeof start_error)) < 0 &&
            errno == EINTR) {
     }
     if (got < 0) {
         fail("read");
     }
     if (got != 0) {
-        throw std::system_error(exec_error, std::generic_category(), "cannot run " + words[0]);
+        throw std::system_error(start_error, std::generic_category(), "cannot run " + words[0]);
     }
     // The harness keeps a held pipe's reader open as long as the program
-    // runs, so that writing to the pipe never raises SIGPIPE in the test.
-    s.in = std::move(files.in);
-    s.writer = std::move(files.writer);
+    // runs, so that writing to the pipe never raises SIGPIPE in the test,
+    // and so that it can tell what the program left unread.
+    if (files.writer.is_open()) {
+        s.in = std::move(files.in);
+        s.writer = std::move(files.writer);
+    }
     if (options.out == standard_output::collected) {
         s.out = std::move(files.out);
     }
@@ -486,12 +483,13 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
         s.process.kill();
     }
     const ending end = s.process.reap();
+    run_result result;
+    result.given = describe(input) + s.fed;
     if (!ended) {
         throw std::runtime_error(path + " ran for more than " + std::to_string(time_limit.count()) +
                                  " s and was killed while the harness waited for " + waited_for +
-                                 "; " + describe(input));
+                                 "; " + result.given);
     }
-    run_result result;
     if (s.out.is_open()) {
         result.out = contents(s.out);
     }
@@ -509,7 +507,7 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
         if (options.cpu_time.count() != 0 && (sig == SIGXCPU || sig == SIGKILL)) {
             throw std::runtime_error(path + " used more than " +
                                      std::to_string(options.cpu_time.count()) +
-                                     " s of processor time and was killed; " + describe(input));
+                                     " s of processor time and was killed; " + result.given);
         }
     }
     return result;
@@ -519,9 +517,9 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
 
 run_result run_program(const std::string& path, const standard_input& input,
                        const run_options& options) {
-    const bool closes =
-        std::holds_alternative<closed_input>(input) || options.out == standard_output::closed;
-    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, closes)) {
+    if (std::optional<std::string> why =
+            harness::why_runs_cannot_be_judged(path, std::holds_alternative<closed_input>(input),
+                                               options.out == standard_output::closed)) {
         run_result result;
         result.skipped = std::move(why);
         return result;

@@ -15,19 +15,21 @@ namespace harness {
 descriptor open_or_fail(const std::string& path, int flags);
 void write_all(const descriptor& fd, std::string_view text);
 
-// The input as a failure shows it.
+// The input as a failure shows it: for a held pipe, what is given before
+// the program starts.
 std::string describe(const standard_input& input);
 
 // A program started, and the harness's side of its files. Every member but
 // the deadline, which has no default, has an initializer, so that launch
 // may name only the deadline.
 struct started {
-    descriptor in{};     // its standard input; none when closed
+    descriptor in{};     // a held pipe's reader, which tells what is left unread
     descriptor writer{}; // the writing end of a held pipe
     descriptor out{};    // its standard output, when collected
     descriptor err{};
     deadline limit;      // when it is killed as a hang
     bool probed = false; // a held pipe's last byte was written to in
+    std::string fed{};   // what was written and sent after a held pipe's text
     child process{};     // last, so that it is killed before its files close
 };
 
