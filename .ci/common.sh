@@ -60,14 +60,17 @@ one() { # one GLOB [MADE_BY]
 }
 
 # The programs in BIN_DIR must answer the samples as the README says, and
-# exit 0.
+# exit 0. A wrong answer is shown as a diff from the expected file.
 check_samples() { # check_samples BIN_DIR
     local program status answer
     for program in dice_face turn_game; do
         status=0
         answer=$("$1/$program" <"samples/$program.txt" && echo .) || status=$?
         ((status == 0)) || die "$1/$program exited with status $status on samples/$program.txt"
-        diff -u "samples/$program.expected" <(printf '%s' "${answer%.}")
+        diff -u --label "samples/$program.expected (expected)" \
+            --label "$1/$program <samples/$program.txt (printed)" \
+            "samples/$program.expected" <(printf '%s' "${answer%.}") ||
+            die "$1/$program does not answer samples/$program.txt as samples/$program.expected says"
     done
 }
 

@@ -66,7 +66,7 @@ std::size_t free_descriptors(std::size_t enough) {
 
 // As many programs at once as there are processors this test may run on,
 // up to 32, and as the free descriptors leave room for: each running
-// program holds five of the harness's (its deadline's timer among them),
+// program holds four of the harness's (its deadline's timer among them),
 // and seven while it starts.
 std::size_t programs_at_once() {
     constexpr std::size_t most = 32;

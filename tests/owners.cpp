@@ -65,8 +65,9 @@ descriptor armed_timer(std::chrono::nanoseconds first, std::chrono::nanoseconds 
         return value;
     };
     const itimerspec when{to_timespec(interval), to_timespec(first)};
-    // Through syscall, which no preloaded library wraps: libfaketime's
-    // timerfd_settime scales the time by its rate.
+    // Through syscall() rather than the C library's timerfd_settime, which
+    // libfaketime replaces with one that scales the time by its rate; it
+    // leaves syscall() alone.
     if (syscall(timerfd_settime_call, timer.get(), 0, &when, nullptr) != 0) {
         fail("timerfd_settime");
     }

@@ -43,9 +43,9 @@ private:
 };
 
 // A time limit in real seconds, kept by a kernel timer armed once: no clock
-// is read, so that what is preloaded into the harness (faketime, whose
-// frozen clock never reaches a deadline) cannot move it. Once it has
-// passed, its timer stays ready.
+// is read, so that faketime preloaded into the harness, whose frozen clock
+// never reaches a deadline, cannot move it. Once it has passed, its timer
+// stays ready.
 class deadline {
 public:
     explicit deadline(std::chrono::seconds after);
@@ -76,9 +76,9 @@ private:
 };
 
 // Waits, with no time limit of its own, until one of fds is ready: every
-// limit is a timer among them. Through syscall, which no preloaded library
-// wraps: libfaketime's poll scales a timeout by its rate, and at a rate of
-// 0 never returns.
+// limit is a timer among them. Through syscall() rather than the C
+// library's poll, which libfaketime replaces with one that scales a timeout
+// by its rate, and at a rate of 0 never returns; it leaves syscall() alone.
 void wait_for_any(std::span<pollfd> fds);
 
 // How a child ended: its wait status and what it used.

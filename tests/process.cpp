@@ -32,7 +32,7 @@ constexpr std::chrono::seconds time_limit{30};
 
 // Written to a held pipe after the text the program needs: one that reads
 // on takes it.
-constexpr std::string_view probe = "x";
+constexpr std::string_view last_byte = "x";
 
 template <typename... handlers> struct overloaded : handlers... { using handlers::operator()...; };
 template <typename... handlers> overloaded(handlers...) -> overloaded<handlers...>;
@@ -109,9 +109,10 @@ pipe_ends open_pipe() {
 constexpr std::size_t pipe_holds = PIPE_BUF;
 
 pipe_ends open_held_pipe(const held_pipe& held) {
-    if (held.text.size() > pipe_holds || held.rest.size() + probe.size() > pipe_holds) {
-        throw std::invalid_argument("a held pipe's text and rest are at most " +
-                                    std::to_string(pipe_holds - probe.size()) + " bytes each");
+    if (held.text.size() > pipe_holds || held.rest.size() + last_byte.size() > pipe_holds) {
+        throw std::invalid_argument("a held pipe's text is at most " + std::to_string(pipe_holds) +
+                                    " bytes, and its rest at most " +
+                                    std::to_string(pipe_holds - last_byte.size()));
     }
     if (held.signal != 0 && held.text.empty()) {
         throw std::invalid_argument("a held pipe's signal is sent once its text is taken, so it "
@@ -371,9 +372,9 @@ std::string feed(started& s, const held_pipe& held) {
             return not_taken("rest", left);
         }
     }
-    write_all(s.writer, probe);
+    write_all(s.writer, last_byte);
     s.writer.close();
-    s.probed = true;
+    s.last_byte_written = true;
     s.fed += ", then one byte and the end of input";
     return "the program to exit, its input ended one byte after the text";
 }
@@ -497,7 +498,7 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
     result.peak_kib = end.usage.ru_maxrss;
     // The harness holds the reader, so what is left in it is what the
     // program did not read.
-    result.read_past_input = s.probed && unread(s.in) == 0;
+    result.read_past_input = s.last_byte_written && unread(s.in) == 0;
     if (WIFEXITED(end.status)) {
         result.status = exited(WEXITSTATUS(end.status));
     } else if (WIFSIGNALED(end.status)) {

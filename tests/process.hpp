@@ -27,10 +27,10 @@ struct started {
     descriptor writer{}; // the writing end of a held pipe
     descriptor out{};    // its standard output, when collected
     descriptor err{};
-    deadline limit;      // when it is killed as a hang
-    bool probed = false; // a held pipe's last byte was written to in
-    std::string fed{};   // what was written and sent after a held pipe's text
-    child process{};     // last, so that it is killed before its files close
+    deadline limit;                 // when it is killed as a hang
+    bool last_byte_written = false; // a held pipe's last byte, after its text
+    std::string fed{}; // what was then written and sent to a held pipe, as a failure shows it
+    child process{};   // last, so that it is killed before its files close
 };
 
 started launch(const std::vector<std::string>& argv, const standard_input& input,
