@@ -75,12 +75,12 @@ std::optional<std::string> descriptors_found_open(bool closes_input, bool closes
 } // namespace
 
 std::optional<std::string> loader_complaint(const std::string& err) {
-    const std::size_t at = err.find(preload_file);
-    if (at == std::string::npos) {
+    const std::size_t named = err.find(preload_file);
+    if (named == std::string::npos) {
         return std::nullopt;
     }
-    const std::size_t line_end = err.find('\n', at);
-    const std::size_t line_start = err.rfind('\n', at);
+    const std::size_t line_end = err.find('\n', named);
+    const std::size_t line_start = err.rfind('\n', named);
     const std::size_t start = line_start == std::string::npos ? 0 : line_start + 1;
     return std::string(preload_file) +
            " names a library that the loader cannot load, and it says so on standard error (\"" +

@@ -135,8 +135,8 @@ std::vector<std::string> words_of(const std::string& line) {
 }
 
 bool all_are(const std::vector<std::string>& words, std::size_t size, const char* characters) {
-    return !words.empty() && std::all_of(words.begin(), words.end(), [&](const std::string& w) {
-        return w.size() == size && w.find_first_not_of(characters) == std::string::npos;
+    return !words.empty() && std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+        return word.size() == size && word.find_first_not_of(characters) == std::string::npos;
     });
 }
 
