@@ -1,19 +1,13 @@
 // SPDX-License-Identifier: MIT
-// Started by the harness as a program under test is, with standard input or
-// output closed: says, in its exit code, which of the two it finds open as
-// main begins, 1 for standard input and 2 for standard output. One it was
-// started without is open only if something that the loader loads into
-// every program opened a file as it started, and took the free number.
+// Started by the harness without standard input and output: exits with the
+// number of the two that it finds open as main begins. One is open only
+// where the loader, or a library that it loads into every program, opened
+// a file as the program started, which took the free number.
 #include <fcntl.h>
 #include <unistd.h>
 
 int main() {
-    int open_ones = 0;
-    if (fcntl(STDIN_FILENO, F_GETFD) != -1) {
-        open_ones |= 1;
-    }
-    if (fcntl(STDOUT_FILENO, F_GETFD) != -1) {
-        open_ones |= 2;
-    }
-    return open_ones;
+    const bool input_open = fcntl(STDIN_FILENO, F_GETFD) != -1;
+    const bool output_open = fcntl(STDOUT_FILENO, F_GETFD) != -1;
+    return static_cast<int>(input_open) + static_cast<int>(output_open);
 }

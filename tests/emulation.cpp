@@ -7,10 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <stdexcept>
 #include <unistd.h>
-#include <utility>
 
 namespace harness {
 
@@ -30,46 +28,31 @@ namespace {
 
 constexpr const char* preload_file = "/etc/ld.so.preload";
 
-// Whether the file is there, looked at once.
-bool preload_file_is_there() {
-    static const bool there = access(preload_file, F_OK) == 0;
-    return there;
-}
-
-// What a program started with standard input or output closed finds, asked
-// of the probe, which is started as the programs are, through the emulator
-// if there is one: the loader, or a library it loads into every program,
-// may open a file as the program starts, which takes the lowest free
-// number.
-std::optional<std::string> descriptors_found_open(bool closes_input, bool closes_output) {
-    const std::string& probe = paths::descriptor_probe;
-    const standard_input input =
-        closes_input ? standard_input(closed_input{}) : standard_input(std::string());
+// Why a run with standard input or output closed cannot be judged, if a
+// program started without them finds one open: the loader, or a library
+// that it loads into every program, opened a file as the program started,
+// which took the lowest free number. Asked of the probe, which is started
+// as the programs are, through the emulator if there is one, and exits
+// with the number of the two that it finds open.
+std::optional<std::string> descriptor_taken() {
+    const standard_input input = closed_input{};
     run_options options;
-    options.out = closes_output ? standard_output::closed : standard_output::collected;
-    started s = launch(command_for(probe, {}), input, options);
-    const run_result probed = finish(s, probe, input, options, "the probe to exit");
-    // Its exit code has a bit for each descriptor it finds open.
-    const int found_open = probed.status.code;
-    if (probed.status.signal != 0 || found_open < 0 || found_open > 3 || !probed.err.empty()) {
-        throw std::runtime_error(probe + " " + testing::PrintToString(probed.status) +
-                                 ", writing " + testing::PrintToString(probed.err) +
-                                 " to standard error; " + probed.given);
+    options.out = standard_output::closed;
+    started s = launch(command_for(paths::descriptor_probe, {}), input, options);
+    const run_result probed = finish(s, paths::descriptor_probe, input, options, "it to exit");
+    if (probed.status.signal != 0 || probed.status.code < 0 || probed.status.code > 2 ||
+        !probed.err.empty()) {
+        throw std::runtime_error(paths::descriptor_probe + " " +
+                                 testing::PrintToString(probed.status) + ", writing " +
+                                 testing::PrintToString(probed.err) + " to standard error");
     }
-    const bool input_taken = closes_input && (found_open & 1) != 0;
-    const bool output_taken = closes_output && (found_open & 2) != 0;
-    if (!input_taken && !output_taken) {
+    if (probed.status.code == 0) {
         return std::nullopt;
     }
-    const char* const taken = !output_taken  ? "standard input"
-                              : !input_taken ? "standard output"
-                                             : "standard input and output";
-    return std::string("a program started without ") + taken +
-           " finds a file open there: what the loader loads into every program opened one as it "
-           "started" +
-           (preload_file_is_there()
-                ? std::string(" (a library that ") + preload_file + " names, say)"
-                : "");
+    return std::string("a program started without standard input and output finds a file open "
+                       "there, which the loader or a library that it loads into every program "
+                       "opened as it started (one that ") +
+           preload_file + " names, say)";
 }
 
 } // namespace
@@ -79,39 +62,32 @@ std::optional<std::string> loader_complaint(const std::string& err) {
     if (named == std::string::npos) {
         return std::nullopt;
     }
-    const std::size_t line_end = err.find('\n', named);
-    const std::size_t line_start = err.rfind('\n', named);
-    const std::size_t start = line_start == std::string::npos ? 0 : line_start + 1;
+    // With no line before it, npos + 1 is 0.
+    const std::size_t start = err.rfind('\n', named) + 1;
     return std::string(preload_file) +
            " names a library that the loader cannot load, and it says so on standard error (\"" +
-           err.substr(start, line_end - start) + "\")";
+           err.substr(start, err.find('\n', named) - start) + "\")";
 }
 
-std::optional<std::string> why_runs_cannot_be_judged(const std::string& path, bool closes_input,
-                                                     bool closes_output) {
+std::optional<std::string> why_runs_cannot_be_judged(const std::string& path,
+                                                     bool closes_descriptor) {
     // The harness gives no program LD_PRELOAD, but cannot leave out this
-    // file, which every loader reads, by rules of its own: so what the
-    // loader says of it is judged once, on the first program run, since
-    // both are built alike.
-    if (preload_file_is_there()) {
+    // file, which every loader reads by rules of its own; so what the
+    // loader says of it is judged, once, on the first program run, the two
+    // programs being built alike.
+    static const bool listed = access(preload_file, F_OK) == 0;
+    if (listed) {
         static const std::optional<std::string> complaint =
             loader_complaint(run_native(command_for(path, {}), "").err);
         if (complaint) {
             return complaint;
         }
     }
-    if (!closes_input && !closes_output) {
-        return std::nullopt;
+    if (closes_descriptor) {
+        static const std::optional<std::string> taken = descriptor_taken();
+        return taken;
     }
-    // Each way of starting closed is probed once.
-    static std::map<std::pair<bool, bool>, std::optional<std::string>> found_open;
-    const std::pair<bool, bool> closed(closes_input, closes_output);
-    auto found = found_open.find(closed);
-    if (found == found_open.end()) {
-        found =
-            found_open.emplace(closed, descriptors_found_open(closes_input, closes_output)).first;
-    }
-    return found->second;
+    return std::nullopt;
 }
 
 } // namespace harness

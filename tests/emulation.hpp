@@ -22,13 +22,13 @@ std::vector<std::string> command_for(const std::string& path,
 // cannot: any run, where the program's loader complains of
 // /etc/ld.so.preload on standard error, as an emulated one does of a host
 // library; or a run with standard input or output closed, where a program
-// started so finds it open.
-std::optional<std::string> why_runs_cannot_be_judged(const std::string& path, bool closes_input,
-                                                     bool closes_output);
+// started so finds a file open there.
+std::optional<std::string> why_runs_cannot_be_judged(const std::string& path,
+                                                     bool closes_descriptor);
 
-// Why a command that wrote err to standard error cannot be judged, if its
-// loader wrote there that it cannot load a library that /etc/ld.so.preload
-// names: the line it wrote, quoted.
+// Why a command that wrote err to standard error cannot be judged, if a
+// line of err names /etc/ld.so.preload, as a loader's complaint of a library
+// that the file names and it cannot load does: that line, quoted.
 std::optional<std::string> loader_complaint(const std::string& err);
 
 } // namespace harness

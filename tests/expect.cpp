@@ -138,7 +138,7 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
             throw std::invalid_argument("a run of many holds no pipe and no closed descriptor");
         }
     }
-    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, false, false)) {
+    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, false)) {
         skip_test(*why, where);
         return;
     }

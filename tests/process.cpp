@@ -518,9 +518,9 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
 
 run_result run_program(const std::string& path, const standard_input& input,
                        const run_options& options) {
-    if (std::optional<std::string> why =
-            harness::why_runs_cannot_be_judged(path, std::holds_alternative<closed_input>(input),
-                                               options.out == standard_output::closed)) {
+    const bool closes =
+        std::holds_alternative<closed_input>(input) || options.out == standard_output::closed;
+    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, closes)) {
         run_result result;
         result.skipped = std::move(why);
         return result;
