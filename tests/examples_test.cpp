@@ -72,7 +72,9 @@ std::vector<example> examples_in(const std::string& file) {
 // Runs what stands before the last " | " with sh, as the input of the program
 // named after it, and expects the program to print what the page shows. sh
 // is given by name, to be found on PATH as ctest finds a cross build's
-// emulator. A failure is reported at the command's line in source.
+// emulator. A failure is reported at the command's line in source. Where
+// sh's loader complains of /etc/ld.so.preload, the example is skipped, as
+// a program's run is where the program's loader does.
 void expect_example(const example& shown, const std::string& source) {
     const call_site where{source.c_str(), shown.line};
     const testing::ScopedTrace trace(where.file, where.line, "$ " + shown.command);
