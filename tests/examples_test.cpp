@@ -102,20 +102,31 @@ void expect_example(const example& shown, const std::string& source) {
     expect_run(program->second, input.out, shown.output, exited(0), {}, where);
 }
 
-// The examples of source, as rendered shows them: the same file for the
-// README, groff's rendering for a man page, whose examples are in the same
-// order as the lines of source that begin "$ ".
-void expect_examples(const std::string& source, const std::string& rendered) {
-    std::vector<example> examples = examples_in(rendered);
-    const std::vector<example> written = examples_in(source);
-    if (examples.empty() || examples.size() != written.size()) {
-        ADD_FAILURE_AT(source.c_str(), 1) << written.size() << " lines begin \"$ \" in " << source
-                                          << ", and " << examples.size() << " in " << rendered;
-        return;
+// What find finds in source as rendered shows it: the same file for the
+// README, groff's rendering for a man page, which keeps the order of the
+// source's lines. Each is given the line of the one found in source at its
+// place. None, after a failure, where the two do not hold as many, or hold
+// none.
+template <typename item>
+std::vector<item> found_in(const std::string& source, const std::string& rendered,
+                           std::vector<item> (*find)(const std::string&), const char* what) {
+    std::vector<item> shown = find(rendered);
+    const std::vector<item> written = find(source);
+    if (shown.empty() || shown.size() != written.size()) {
+        ADD_FAILURE_AT(source.c_str(), 1) << written.size() << " " << what << " in " << source
+                                          << ", and " << shown.size() << " in " << rendered;
+        return {};
     }
-    for (std::size_t i = 0; i < examples.size(); ++i) {
-        examples[i].line = written[i].line;
-        expect_example(examples[i], source);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        shown[i].line = written[i].line;
+    }
+    return shown;
+}
+
+void expect_examples(const std::string& source, const std::string& rendered) {
+    for (const example& shown :
+         found_in(source, rendered, examples_in, "lines that begin \"$ \"")) {
+        expect_example(shown, source);
     }
 }
 
@@ -173,19 +184,12 @@ std::vector<drawings> tables_in(const std::string& file) {
     return found;
 }
 
-// Each face of each table of drawings in source, as rendered shows them,
-// must be answered with the value shown under it. A failure is reported at
-// the table's first line in source, naming the column.
+// Each face of each table of drawings must be answered with the value
+// shown under it. A failure is reported at the table's first line in
+// source, naming the column.
 void expect_drawings(const std::string& source, const std::string& rendered) {
-    const std::vector<drawings> tables = tables_in(rendered);
-    const std::vector<drawings> written = tables_in(source);
-    if (tables.empty() || tables.size() != written.size()) {
-        ADD_FAILURE_AT(source.c_str(), 1) << written.size() << " tables of drawings in " << source
-                                          << ", and " << tables.size() << " in " << rendered;
-        return;
-    }
-    for (std::size_t i = 0; i < tables.size(); ++i) {
-        expect_outputs(paths::dice_face, tables[i].faces, {}, {source.c_str(), written[i].line});
+    for (const drawings& table : found_in(source, rendered, tables_in, "tables of drawings")) {
+        expect_outputs(paths::dice_face, table.faces, {}, {source.c_str(), table.line});
     }
 }
 
