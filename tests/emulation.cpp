@@ -3,7 +3,6 @@
 
 #include "harness.hpp"
 #include "paths.hpp"
-#include "process.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +37,7 @@ std::optional<std::string> descriptor_taken() {
     const standard_input input = closed_input{};
     run_options options;
     options.out = standard_output::closed;
-    started s = launch(command_for(paths::descriptor_probe, {}), input, options);
-    const run_result probed = finish(s, paths::descriptor_probe, input, options, "it to exit");
+    const run_result probed = run_native(command_for(paths::descriptor_probe, {}), input, options);
     if (probed.status.signal != 0 || probed.status.code < 0 || probed.status.code > 2 ||
         !probed.err.empty()) {
         throw std::runtime_error(paths::descriptor_probe + " " +

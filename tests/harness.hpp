@@ -112,8 +112,10 @@ run_result run_program(const std::string& path, const standard_input& input,
                        const run_options& options = {});
 
 // The same for a command of this system, which never runs through the
-// emulator; argv[0] is its path, or a name looked up on PATH.
-run_result run_native(const std::vector<std::string>& argv, const standard_input& input);
+// emulator unless argv names it; argv[0] is its path, or a name looked up
+// on PATH.
+run_result run_native(const std::vector<std::string>& argv, const standard_input& input,
+                      const run_options& options = {});
 
 // Skips the test, saying why; with FAIL_ON_SKIP=1 in the environment, as
 // in CI, where coverage must not go missing without a word, fails it

@@ -409,6 +409,10 @@ void write_all(const descriptor& fd, std::string_view text) {
     }
 }
 
+namespace {
+
+// The input as a failure shows it: for a held pipe, what is given before
+// the program starts.
 std::string describe(const standard_input& input) {
     return std::visit(
         overloaded{
@@ -423,6 +427,8 @@ std::string describe(const standard_input& input) {
         },
         input);
 }
+
+} // namespace
 
 started launch(const std::vector<std::string>& argv, const standard_input& input,
                const run_options& options) {
@@ -528,6 +534,7 @@ run_result run_program(const std::string& path, const standard_input& input,
     return harness::run(harness::command_for(path, options.arguments), path, input, options);
 }
 
-run_result run_native(const std::vector<std::string>& argv, const standard_input& input) {
-    return harness::run(argv, argv.at(0), input, {});
+run_result run_native(const std::vector<std::string>& argv, const standard_input& input,
+                      const run_options& options) {
+    return harness::run(argv, argv.at(0), input, options);
 }

@@ -15,10 +15,6 @@ namespace harness {
 descriptor open_or_fail(const std::string& path, int flags);
 void write_all(const descriptor& fd, std::string_view text);
 
-// The input as a failure shows it: for a held pipe, what is given before
-// the program starts.
-std::string describe(const standard_input& input);
-
 // A program started, and the harness's side of its files. Every member but
 // the deadline, which has no default, has an initializer, so that launch
 // may name only the deadline.
