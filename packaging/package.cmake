@@ -21,12 +21,23 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # The source archive: every file of the tree under one top folder, without
-# the build trees and git's own; made again as the binary packages are.
+# git's own, the presets' build trees (build/) and the build tree it is made
+# in, wherever that lies but in the top folder itself; made again as the
+# binary packages are.
 set(CPACK_VERBATIM_VARIABLES ON) # the ignore patterns hold backslashes
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
-string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" source_dir "${PROJECT_SOURCE_DIR}")
+function(path_pattern out path)
+  string(REGEX REPLACE "([][+.*()^$?|\\])" "\\\\\\1" pattern "${path}")
+  set(${out} "${pattern}" PARENT_SCOPE)
+endfunction()
+path_pattern(source_dir "${PROJECT_SOURCE_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES "^${source_dir}/build/" "^${source_dir}/\\.git(/|$)")
+# Not for a build in the tree itself, which would leave out every file.
+if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
+  path_pattern(binary_dir "${PROJECT_BINARY_DIR}")
+  list(APPEND CPACK_SOURCE_IGNORE_FILES "^${binary_dir}/")
+endif()
 
 set(CPACK_STRIP_FILES OFF) # strip.cmake strips as Debian does
 set(package_strip "${CMAKE_STRIP}")

@@ -172,9 +172,10 @@ TEST(DiceFace, MemoryStaysFlatOnALongToken) {
         return;
     }
     const run_result long_token = run_program(program, input_file{file.path()});
-    EXPECT_EQ(plain.out, "1\n");
-    EXPECT_EQ(long_token.out, "unknown\n");
-    EXPECT_EQ(long_token.err, "");
+    // printed, since a faulty program's output may be as long as its input.
+    EXPECT_TRUE(plain.out == "1\n") << "on a plain drawing: " << printed(plain.out);
+    EXPECT_TRUE(long_token.out == "unknown\n") << "on the long token: " << printed(long_token.out);
+    EXPECT_TRUE(long_token.err.empty()) << "on the long token: " << printed(long_token.err);
     EXPECT_EQ(long_token.status, exited(0));
     EXPECT_LE(long_token.peak_kib - plain.peak_kib, 4096)
         << "peak memory " << long_token.peak_kib << " KiB on the long token, " << plain.peak_kib

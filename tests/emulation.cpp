@@ -38,11 +38,15 @@ std::optional<std::string> descriptor_taken() {
     run_options options;
     options.out = standard_output::closed;
     const run_result probed = run_native(command_for(paths::descriptor_probe, {}), input, options);
+    // Its loader's complaint is a reason to skip, as the programs' is.
+    if (std::optional<std::string> complaint = loader_complaint(probed.err)) {
+        return "the descriptor probe: " + *complaint;
+    }
     if (probed.status.signal != 0 || probed.status.code < 0 || probed.status.code > 2 ||
         !probed.err.empty()) {
         throw std::runtime_error(paths::descriptor_probe + " " +
                                  testing::PrintToString(probed.status) + ", writing " +
-                                 testing::PrintToString(probed.err) + " to standard error");
+                                 printed(probed.err) + " to standard error");
     }
     if (probed.status.code == 0) {
         return std::nullopt;

@@ -88,7 +88,13 @@ void expect_example(const example& shown, const std::string& source) {
             << "an example must pipe its input into a program under test";
         return;
     }
-    const run_result input = run_native({"sh", "-c", shown.command.substr(0, pipe)}, "");
+    // In the C locale, which every system has: a shell such as bash warns
+    // on standard error of a locale that is not installed, and printf's
+    // escapes of ASCII give the same bytes in every locale.
+    run_options in_c_locale;
+    in_c_locale.environment = {"LC_ALL=C"};
+    const run_result input =
+        run_native({"sh", "-c", shown.command.substr(0, pipe)}, "", in_c_locale);
     if (std::optional<std::string> why = harness::loader_complaint(input.err)) {
         skip_test("sh: " + *why, where);
         return;
@@ -96,7 +102,7 @@ void expect_example(const example& shown, const std::string& source) {
     if (input.status != exited(0) || !input.err.empty()) {
         ADD_FAILURE_AT(where.file, where.line)
             << "the example's input failed: " << testing::PrintToString(input.status) << ", "
-            << testing::PrintToString(input.err);
+            << printed(input.err);
         return;
     }
     expect_run(program->second, input.out, shown.output, exited(0), {}, where);

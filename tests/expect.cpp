@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <sys/resource.h>
+#include <system_error>
 #include <utility>
 
 namespace {
@@ -28,17 +29,19 @@ bool judge(const run_result& r, const std::string& out, termination status, cons
            call_site where) {
     const std::string shown = (name.empty() ? "" : name + "; ") + r.given;
     bool passed = true;
-    const auto check = [&](const auto& got, const auto& wanted, const char* what) {
-        if (got != wanted) {
+    const auto check = [&](bool same, const std::string& got, const std::string& wanted,
+                           const char* what) {
+        if (!same) {
             passed = false;
             ADD_FAILURE_AT(where.file, where.line)
-                << shown << "\n  " << what << " of the program: " << testing::PrintToString(got)
-                << "\n  " << what << " expected:       " << testing::PrintToString(wanted);
+                << shown << "\n  " << what << " of the program: " << got << "\n  " << what
+                << " expected:       " << wanted;
         }
     };
-    check(r.out, out, "standard output");
-    check(r.err, std::string(), "standard error");
-    check(r.status, status, "status");
+    check(r.out == out, printed(r.out), printed(out), "standard output");
+    check(r.err.empty(), printed(r.err), printed(""), "standard error");
+    check(r.status == status, testing::PrintToString(r.status), testing::PrintToString(status),
+          "status");
     if (r.read_past_input) {
         passed = false;
         ADD_FAILURE_AT(where.file, where.line)
@@ -108,6 +111,17 @@ void skip_test(const std::string& why, call_site where) {
     }
 }
 
+std::string printed(std::string_view bytes) {
+    constexpr std::size_t whole = 300;
+    constexpr std::size_t end = 64;
+    if (bytes.size() <= whole) {
+        return testing::PrintToString(std::string(bytes));
+    }
+    return std::to_string(bytes.size()) + " bytes, " +
+           testing::PrintToString(std::string(bytes.substr(0, end))) + " ... " +
+           testing::PrintToString(std::string(bytes.substr(bytes.size() - end)));
+}
+
 void PrintTo(const termination& ending, std::ostream* out) {
     if (ending.signal != 0) {
         *out << "ended by signal " << ending.signal << " (" << strsignal(ending.signal) << ")";
@@ -134,8 +148,9 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
     for (const expected_run& run : runs) {
         if (std::holds_alternative<held_pipe>(run.input) ||
             std::holds_alternative<closed_input>(run.input) ||
-            options.out == standard_output::closed) {
-            throw std::invalid_argument("a run of many holds no pipe and no closed descriptor");
+            options.out != standard_output::collected) {
+            throw std::invalid_argument(
+                "a run of many takes a file or bytes as input, and has its output collected");
         }
     }
     if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, false)) {
@@ -143,7 +158,7 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
         return;
     }
     constexpr std::size_t failures_to_stop_at = 10;
-    const std::size_t at_once = programs_at_once();
+    std::size_t at_once = programs_at_once();
     const std::vector<std::string> argv = harness::command_for(path, options.arguments);
     // Programs still running when this ends, by a throw too, are killed by
     // their owners here.
@@ -154,7 +169,22 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
         for (;;) {
             const bool more = next < runs.size() && failed < failures_to_stop_at;
             if (more && running.size() < at_once) {
-                running.emplace_back(next, harness::launch(argv, runs[next].input, options));
+                try {
+                    running.emplace_back(next, harness::launch(argv, runs[next].input, options));
+                } catch (const std::system_error& e) {
+                    // A limit on processes, which those running count against:
+                    // fewer at once from now on, and this one again once the
+                    // first has ended.
+                    if (e.code() != std::errc::resource_unavailable_try_again) {
+                        throw;
+                    }
+                    if (running.empty()) {
+                        throw std::runtime_error(std::string(e.what()) +
+                                                 ", with none of this test's programs running");
+                    }
+                    at_once = running.size();
+                    continue;
+                }
                 ++next;
             } else if (running.empty()) {
                 break;
@@ -190,7 +220,7 @@ void expect_statuses(const std::string& path, const std::vector<status_case>& ca
         options.ignored_signals = c.ignored_signals;
         const std::optional<run_result> r = run_or_fail(path, c.input, options, c.name, where);
         if (!r) {
-            return;
+            break; // the rows skipped so far are still named
         }
         if (!r->skipped) {
             judge(*r, c.answer, c.status, c.name, where);

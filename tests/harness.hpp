@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct run_options {
     // them; every other signal starts at its default.
     std::vector<int> ignored_signals;
     std::vector<std::string> arguments; // given to the program after its name
+    // NAME=value, each set in its environment in place of the harness's own.
+    std::vector<std::string> environment;
 };
 
 // How a program ended: with an exit code, or killed by a signal. The two
@@ -76,6 +79,11 @@ constexpr termination killed_by(int signal) {
 }
 // As a failure shows it: "exited with 141", "ended by signal 13 (Broken pipe)".
 void PrintTo(const termination& ending, std::ostream* out);
+
+// Bytes as a failure shows them, escaped and quoted as gtest prints a
+// string; beyond a few hundred bytes, by their length and their first and
+// last bytes, so that a failure's line stays readable.
+std::string printed(std::string_view bytes);
 
 struct run_result {
     termination status{.code = -1};
@@ -157,6 +165,7 @@ struct status_case {
 
 // Expects each case, one at a time. Cases that cannot be judged here are
 // run past, and the test is skipped at the end, naming them; with
-// FAIL_ON_SKIP=1 they fail instead.
+// FAIL_ON_SKIP=1 they fail instead. A case that hangs or cannot be run
+// ends the table there, and the cases skipped before it are still named.
 void expect_statuses(const std::string& path, const std::vector<status_case>& cases,
                      call_site where = {__builtin_FILE(), __builtin_LINE()});

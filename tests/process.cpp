@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -250,19 +251,26 @@ void reset_signals() {
 }
 
 // The environment a program starts with: the harness's own, without
-// LD_PRELOAD. What is preloaded into the suite (libfaketime, as reprotest
+// LD_PRELOAD, and with the variables of extra in place of its own. What is
+// preloaded into the suite (libfaketime, as reprotest
 // and faketime run it) is the suite's: an emulated program's loader cannot
 // load the host's library, and says so on standard error, and a library
 // that opens a file as it starts would take the number of a standard
 // descriptor left closed, so that the program read or wrote that file.
-std::vector<std::string> program_environment() {
+std::vector<std::string> program_environment(const std::vector<std::string>& extra) {
+    const auto named = [](std::string_view word, std::string_view variable) {
+        return word.substr(0, word.find('=') + 1) == variable.substr(0, variable.find('=') + 1);
+    };
     std::vector<std::string> words;
     for (char* const* entry = environ; *entry != nullptr; ++entry) {
         const std::string_view word(*entry);
-        if (!word.starts_with("LD_PRELOAD=")) {
+        if (!named(word, "LD_PRELOAD=") &&
+            std::none_of(extra.begin(), extra.end(),
+                         [&](const std::string& variable) { return named(word, variable); })) {
             words.emplace_back(word);
         }
     }
+    words.insert(words.end(), extra.begin(), extra.end());
     return words;
 }
 
@@ -347,8 +355,7 @@ std::string feed(started& s, const held_pipe& held) {
     // without them, which finish judges, or its deadline has passed.
     const auto not_taken = [&s](const char* what, int left) {
         s.fed += ", of which it left " + std::to_string(left) + " bytes unread";
-        return "the program to take all of the pipe's " + std::string(what) + "; " +
-               std::to_string(left) + " bytes were unread";
+        return "the program to take all of the pipe's " + std::string(what);
     };
     if (const int left = wait_for_taken(s); left != 0) {
         return not_taken("text", left);
@@ -367,7 +374,7 @@ std::string feed(started& s, const held_pipe& held) {
         }
         // The harness holds the reader too, so no write here raises SIGPIPE.
         write_all(s.writer, held.rest);
-        s.fed += ", then " + testing::PrintToString(held.rest);
+        s.fed += ", then " + printed(held.rest);
         if (const int left = wait_for_taken(s); left != 0) {
             return not_taken("rest", left);
         }
@@ -414,18 +421,17 @@ namespace {
 // The input as a failure shows it: for a held pipe, what is given before
 // the program starts.
 std::string describe(const standard_input& input) {
-    return std::visit(
-        overloaded{
-            [](const std::string& bytes) { return "input: " + testing::PrintToString(bytes); },
-            [](const input_file& file) { return "standard input: " + file.path; },
-            [](const closed_input&) { return std::string("standard input closed"); },
-            // What comes after the text is what feed did, which finish adds.
-            [](const held_pipe& held) {
-                return "on a pipe held open: " + testing::PrintToString(held.text) +
-                       (held.reads_fail ? ", then reads fail" : "");
-            },
-        },
-        input);
+    return std::visit(overloaded{
+                          [](const std::string& bytes) { return "input: " + printed(bytes); },
+                          [](const input_file& file) { return "standard input: " + file.path; },
+                          [](const closed_input&) { return std::string("standard input closed"); },
+                          // What comes after the text is what feed did, which finish adds.
+                          [](const held_pipe& held) {
+                              return "on a pipe held open: " + printed(held.text) +
+                                     (held.reads_fail ? ", then reads fail" : "");
+                          },
+                      },
+                      input);
 }
 
 } // namespace
@@ -443,7 +449,7 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     std::vector<std::string> words = argv;
     const std::string path = executable(words.at(0));
     const std::vector<char*> pointers = pointers_to(words);
-    std::vector<std::string> variables = program_environment();
+    std::vector<std::string> variables = program_environment(options.environment);
     const std::vector<char*> environment = pointers_to(variables);
     // Closed by a successful exec. Before that, the child writes to it the
     // errno of whatever failed as it started: prctl, the parent check, a
@@ -514,7 +520,9 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
         if (options.cpu_time.count() != 0 && (sig == SIGXCPU || sig == SIGKILL)) {
             throw std::runtime_error(path + " used more than " +
                                      std::to_string(options.cpu_time.count()) +
-                                     " s of processor time and was killed; " + result.given);
+                                     " s of processor time and was killed while the harness "
+                                     "waited for " +
+                                     waited_for + "; " + result.given);
         }
     }
     return result;
@@ -526,7 +534,15 @@ run_result run_program(const std::string& path, const standard_input& input,
                        const run_options& options) {
     const bool closes =
         std::holds_alternative<closed_input>(input) || options.out == standard_output::closed;
-    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, closes)) {
+    std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, closes);
+    // A full disk is /dev/full, which a system may lack, as a container's
+    // own /dev may.
+    struct stat device {};
+    if (!why && options.out == standard_output::full_disk &&
+        (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode))) {
+        why = "this system has no device /dev/full, which stands for a full disk";
+    }
+    if (why) {
         run_result result;
         result.skipped = std::move(why);
         return result;
