@@ -180,7 +180,7 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
                     }
                     if (running.empty()) {
                         throw std::runtime_error(std::string(e.what()) +
-                                                 ", with none of this test's programs running");
+                                                 ", with none of the table's programs running");
                     }
                     at_once = running.size();
                     continue;
