@@ -99,6 +99,27 @@ std::optional<run_result> run_or_fail(const std::string& path, const standard_in
     }
 }
 
+// The program started, or nothing where a limit on processes, which the
+// running programs of the table count against, lets no more start while
+// they run. With none of them running, that is a failure.
+std::optional<harness::started> launch_unless_at_process_limit(const std::vector<std::string>& argv,
+                                                               const standard_input& input,
+                                                               const run_options& options,
+                                                               std::size_t running) {
+    try {
+        return harness::launch(argv, input, options);
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::resource_unavailable_try_again) {
+            throw;
+        }
+        if (running == 0) {
+            throw std::runtime_error(std::string(e.what()) +
+                                     ", with none of the table's programs running");
+        }
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void skip_test(const std::string& why, call_site where) {
@@ -169,22 +190,15 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
         for (;;) {
             const bool more = next < runs.size() && failed < failures_to_stop_at;
             if (more && running.size() < at_once) {
-                try {
-                    running.emplace_back(next, harness::launch(argv, runs[next].input, options));
-                } catch (const std::system_error& e) {
-                    // A limit on processes, which those running count against:
-                    // fewer at once from now on, and this one again once the
+                std::optional<harness::started> started =
+                    launch_unless_at_process_limit(argv, runs[next].input, options, running.size());
+                if (!started) {
+                    // Fewer at once from now on, and this one again once the
                     // first has ended.
-                    if (e.code() != std::errc::resource_unavailable_try_again) {
-                        throw;
-                    }
-                    if (running.empty()) {
-                        throw std::runtime_error(std::string(e.what()) +
-                                                 ", with none of the table's programs running");
-                    }
                     at_once = running.size();
                     continue;
                 }
+                running.emplace_back(next, std::move(*started));
                 ++next;
             } else if (running.empty()) {
                 break;
