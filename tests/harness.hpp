@@ -146,8 +146,9 @@ struct expected_run {
 
 // The same, each exiting with 0, for each of runs, several at a time, since they
 // are independent and a program started under an emulator takes a while to
-// start. Once ten have failed, the rest are not started, and a failure says
-// how many.
+// start: as many as there are processors, and fewer from the first start
+// that a limit on processes refuses. Once ten have failed, the rest are not
+// started, and a failure says how many.
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
                     const run_options& options = {},
                     call_site where = {__builtin_FILE(), __builtin_LINE()});
