@@ -81,7 +81,9 @@ TEST(DiceFace, Reading) {
 }
 
 // Every exit status that the README and the man page give, each way it
-// comes. A row on a held pipe also shows that the answer comes without
+// comes but one: a hang-up's failed read with SIGHUP ignored, since a pipe
+// cannot fail a read that waits; the rows of a failed read and of SIGHUP
+// ignored each show half of it. A row on a held pipe also shows that the answer comes without
 // waiting for the end of input, which a terminal never sends on its own,
 // and that nothing after the third row is read.
 TEST(DiceFace, ExitStatuses) {
@@ -166,12 +168,20 @@ bool write_long_token(const std::string& path) {
 TEST(DiceFace, MemoryStaysFlatOnALongToken) {
     const harness::temporary_file file("dice_face_long_token");
     ASSERT_TRUE(write_long_token(file.path())) << file.path();
-    const run_result plain = run_program(program, ":::\n:o:\n:::\n");
+    const std::optional<run_result> plain_run = run_or_fail(program, ":::\n:o:\n:::\n");
+    if (!plain_run) {
+        return;
+    }
+    const run_result& plain = *plain_run;
     if (plain.skipped) {
         skip_test(*plain.skipped);
         return;
     }
-    const run_result long_token = run_program(program, input_file{file.path()});
+    const std::optional<run_result> long_run = run_or_fail(program, input_file{file.path()});
+    if (!long_run) {
+        return;
+    }
+    const run_result& long_token = *long_run;
     // printed, since a faulty program's output may be as long as its input.
     EXPECT_TRUE(plain.out == "1\n") << "on a plain drawing: " << printed(plain.out);
     EXPECT_TRUE(long_token.out == "unknown\n") << "on the long token: " << printed(long_token.out);

@@ -93,8 +93,13 @@ void expect_example(const example& shown, const std::string& source) {
     // escapes of ASCII give the same bytes in every locale.
     run_options in_c_locale;
     in_c_locale.environment = {"LC_ALL=C"};
-    const run_result input =
-        run_native({"sh", "-c", shown.command.substr(0, pipe)}, "", in_c_locale);
+    run_result input;
+    try {
+        input = run_native({"sh", "-c", shown.command.substr(0, pipe)}, "", in_c_locale);
+    } catch (const std::exception& e) {
+        ADD_FAILURE_AT(where.file, where.line) << "the example's input: " << e.what();
+        return;
+    }
     if (std::optional<std::string> why = harness::loader_complaint(input.err)) {
         skip_test("sh: " + *why, where);
         return;

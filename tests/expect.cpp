@@ -84,21 +84,6 @@ std::size_t programs_at_once() {
     return std::max<std::size_t>(at_once, 1);
 }
 
-// A run, or nothing once a failure at where has said why there is none: a
-// program that hung, or a harness that could not run it. Nothing after the
-// first hang is run, so that the test ends in seconds. The message of a
-// hang shows the input.
-std::optional<run_result> run_or_fail(const std::string& path, const standard_input& input,
-                                      const run_options& options, const std::string& name,
-                                      call_site where) {
-    try {
-        return run_program(path, input, options);
-    } catch (const std::exception& e) {
-        ADD_FAILURE_AT(where.file, where.line) << (name.empty() ? "" : name + ": ") << e.what();
-        return std::nullopt;
-    }
-}
-
 // The program started, or nothing where a limit on processes, which the
 // running programs of the table count against, lets no more start while
 // they run. With none of them running, that is a failure.
@@ -121,6 +106,17 @@ std::optional<harness::started> launch_unless_at_process_limit(const std::vector
 }
 
 } // namespace
+
+std::optional<run_result> run_or_fail(const std::string& path, const standard_input& input,
+                                      const run_options& options, const std::string& name,
+                                      call_site where) {
+    try {
+        return run_program(path, input, options);
+    } catch (const std::exception& e) {
+        ADD_FAILURE_AT(where.file, where.line) << (name.empty() ? "" : name + ": ") << e.what();
+        return std::nullopt;
+    }
+}
 
 void skip_test(const std::string& why, call_site where) {
     const char* const fail_on_skip = std::getenv("FAIL_ON_SKIP");
@@ -164,6 +160,54 @@ void expect_run(const std::string& path, const standard_input& input, const std:
     judge(*r, out, status, "", where);
 }
 
+namespace {
+
+constexpr std::size_t failures_to_stop_at = 10;
+
+// Runs and judges each of runs, as many at a time as programs_at_once
+// gives, until failures_to_stop_at have failed; says how many were
+// started. current is the name of the run being started or waited for,
+// which a failure to run it is shown with.
+std::size_t run_table(const std::string& path, const std::vector<expected_run>& runs,
+                      const run_options& options, call_site where, std::string& current) {
+    std::size_t at_once = programs_at_once();
+    const std::vector<std::string> argv = harness::command_for(path, options.arguments);
+    // Programs still running when this ends, by a throw too, are killed by
+    // their owners here.
+    std::deque<std::pair<std::size_t, harness::started>> running;
+    std::size_t next = 0;
+    std::size_t failed = 0;
+    for (;;) {
+        const bool more = next < runs.size() && failed < failures_to_stop_at;
+        if (more && running.size() < at_once) {
+            current = runs[next].name;
+            std::optional<harness::started> started =
+                launch_unless_at_process_limit(argv, runs[next].input, options, running.size());
+            if (!started) {
+                // Fewer at once from now on, and this one again once the
+                // first has ended.
+                at_once = running.size();
+                continue;
+            }
+            running.emplace_back(next, std::move(*started));
+            ++next;
+        } else if (running.empty()) {
+            return next;
+        } else {
+            const expected_run& run = runs[running.front().first];
+            current = run.name;
+            const run_result r = harness::finish(running.front().second, path, run.input, options,
+                                                 "the program to exit");
+            running.pop_front();
+            if (!judge(r, run.out, exited(0), run.name, where)) {
+                ++failed;
+            }
+        }
+    }
+}
+
+} // namespace
+
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
                     const run_options& options, call_site where) {
     for (const expected_run& run : runs) {
@@ -174,53 +218,24 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
                 "a run of many takes a file or bytes as input, and has its output collected");
         }
     }
-    if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, false)) {
-        skip_test(*why, where);
-        return;
-    }
-    constexpr std::size_t failures_to_stop_at = 10;
-    std::size_t at_once = programs_at_once();
-    const std::vector<std::string> argv = harness::command_for(path, options.arguments);
-    // Programs still running when this ends, by a throw too, are killed by
-    // their owners here.
-    std::deque<std::pair<std::size_t, harness::started>> running;
-    std::size_t next = 0;
-    std::size_t failed = 0;
+    std::string current;
+    std::size_t started = 0;
     try {
-        for (;;) {
-            const bool more = next < runs.size() && failed < failures_to_stop_at;
-            if (more && running.size() < at_once) {
-                std::optional<harness::started> started =
-                    launch_unless_at_process_limit(argv, runs[next].input, options, running.size());
-                if (!started) {
-                    // Fewer at once from now on, and this one again once the
-                    // first has ended.
-                    at_once = running.size();
-                    continue;
-                }
-                running.emplace_back(next, std::move(*started));
-                ++next;
-            } else if (running.empty()) {
-                break;
-            } else {
-                const expected_run& run = runs[running.front().first];
-                const run_result r = harness::finish(running.front().second, path, run.input,
-                                                     options, "the program to exit");
-                running.pop_front();
-                if (!judge(r, run.out, exited(0), run.name, where)) {
-                    ++failed;
-                }
-            }
+        if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, false)) {
+            skip_test(*why, where);
+            return;
         }
+        started = run_table(path, runs, options, where, current);
     } catch (const std::exception& e) {
         // A hang, which the message shows, or a harness that could not run it.
-        ADD_FAILURE_AT(where.file, where.line) << e.what();
+        ADD_FAILURE_AT(where.file, where.line)
+            << (current.empty() ? "" : current + ": ") << e.what();
         return;
     }
-    if (next < runs.size()) {
+    if (started < runs.size()) {
         ADD_FAILURE_AT(where.file, where.line)
-            << "stopped after " << failed << " failing runs; " << runs.size() - next << " of "
-            << runs.size() << " were not run";
+            << "stopped after " << failures_to_stop_at << " failing runs; " << runs.size() - started
+            << " of " << runs.size() << " were not run";
     }
 }
 

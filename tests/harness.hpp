@@ -103,7 +103,8 @@ struct run_result {
 // Where a test asked for an expectation, which its failures point at: the
 // caller's file and line, as std::source_location gives them where the
 // compiler has it (clang 14 does not). Each expectation takes it as its
-// last argument, which is left to its default.
+// last argument, which is left to its default but where a failure must
+// point elsewhere, as the examples' do at a page's line.
 struct call_site {
     const char* file;
     int line;
@@ -124,6 +125,14 @@ run_result run_program(const std::string& path, const standard_input& input,
 // on PATH.
 run_result run_native(const std::vector<std::string>& argv, const standard_input& input,
                       const run_options& options = {});
+
+// run_program's run, or nothing once a failure at where has said why there
+// is none: a program that hung, whose message shows the input, or one that the
+// harness could not run. name, if not empty, is shown with it. A caller
+// runs nothing after a hang, so that the test ends in seconds.
+std::optional<run_result> run_or_fail(const std::string& path, const standard_input& input,
+                                      const run_options& options = {}, const std::string& name = "",
+                                      call_site where = {__builtin_FILE(), __builtin_LINE()});
 
 // Skips the test, saying why; with FAIL_ON_SKIP=1 in the environment, as
 // in CI, where coverage must not go missing without a word, fails it

@@ -103,8 +103,8 @@ pipe_ends open_pipe() {
     return {descriptor(ends[0]), descriptor(ends[1])};
 }
 
-// Any pipe holds this much, even one cut to a single page for a user over
-// the kernel's soft limit. The text goes into a new pipe, and the rest and
+// Any pipe holds this much, even the smallest that the kernel gives a user
+// over its soft limit, which keeps at least a page. The text goes into a new pipe, and the rest and
 // the last byte only into one that the program has emptied, so no write to
 // a held pipe blocks.
 constexpr std::size_t pipe_holds = PIPE_BUF;
