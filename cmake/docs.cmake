@@ -20,16 +20,17 @@ if(NOT trailer MATCHES "^ -- .*>  (.+)$")
   message(FATAL_ERROR "packaging/changelog: the newest entry's trailer line has no date "
     "(\" -- Name <address>  Day, DD Mon YYYY HH:MM:SS +ZZZZ\")")
 endif()
+set(trailer_date "${CMAKE_MATCH_1}") # the next MATCHES clears it
 # The day in UTC, as the package's own date (SOURCE_DATE_EPOCH) gives it.
 find_program(DATE_PROGRAM date)
 if(NOT DATE_PROGRAM)
   message(FATAL_ERROR "date not found: install the Debian package coreutils")
 endif()
-execute_process(COMMAND "${DATE_PROGRAM}" -u -d "${CMAKE_MATCH_1}" +%Y-%m-%d
+execute_process(COMMAND "${DATE_PROGRAM}" -u -d "${trailer_date}" +%Y-%m-%d
   OUTPUT_VARIABLE release_date OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
 if(NOT status EQUAL 0 OR NOT release_date MATCHES "^[0-9]+-[0-9]+-[0-9]+$")
   message(FATAL_ERROR "packaging/changelog: the newest entry's trailer line has no date "
-    "that date -d reads: \"${CMAKE_MATCH_1}\"")
+    "that date -d reads: \"${trailer_date}\"")
 endif()
 foreach(page IN LISTS man_pages)
   file(STRINGS ${page} title REGEX "^\\.TH ")

@@ -13,8 +13,9 @@ struct dice {
 };
 
 int main() {
-    // With libstdc++, unsynchronised streams read the descriptor themselves
-    // and skip whitespace in bulk; libc++ reads through stdio either way.
+    // With libstdc++, unsynchronised streams read the descriptor in blocks
+    // and skip whitespace in their own buffer, with no stdio call for each
+    // character; libc++ reads through stdio either way.
     std::ios::sync_with_stdio(false);
 
     const std::array<dice, 9> face_table{{

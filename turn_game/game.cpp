@@ -6,10 +6,10 @@
 // Each turn either removes the last value (only ever the first turn, and only
 // when an even number of at least four values was kept) or takes one from the
 // first value above 2; play ends when no value is above 2. So the turns are the
-// removal, if any, plus the sum of v - 2 over the values that stay, and the
-// final length is the kept length less the removal: length plus turns is the
-// kept length plus that sum. Only its parity decides, so no list is kept and
-// no turn is played.
+// removal, if any, plus the sum of v - 2 over the values above 2 that stay,
+// and the final length is the kept length less the removal: length plus turns
+// is the kept length plus that sum. Only its parity decides, so no list is
+// kept and no turn is played.
 int main() {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
