@@ -83,9 +83,9 @@ TEST(DiceFace, Reading) {
 // Every exit status that the README and the man page give, each way it
 // comes but one: a hang-up's failed read with SIGHUP ignored, since a pipe
 // cannot fail a read that waits; the rows of a failed read and of SIGHUP
-// ignored each show half of it. A row on a held pipe also shows that the answer comes without
-// waiting for the end of input, which a terminal never sends on its own,
-// and that nothing after the third row is read.
+// ignored each show half of it. A row on a held pipe also shows that the
+// answer comes without waiting for the end of input, which a terminal
+// never sends on its own, and that nothing after the third row is read.
 TEST(DiceFace, ExitStatuses) {
     const std::string five = "o:o\n:o:\no:o\n";
     const std::string unknown = "xyz\n";

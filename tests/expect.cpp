@@ -162,14 +162,18 @@ void expect_run(const std::string& path, const standard_input& input, const std:
 
 namespace {
 
-constexpr std::size_t failures_to_stop_at = 10;
+struct table_count {
+    std::size_t started = 0;
+    std::size_t failed = 0;
+};
 
 // Runs and judges each of runs, as many at a time as programs_at_once
-// gives, until failures_to_stop_at have failed; says how many were
-// started. current is the name of the run being started or waited for,
-// which a failure to run it is shown with.
-std::size_t run_table(const std::string& path, const std::vector<expected_run>& runs,
+// gives, until ten have failed, and counts them. current
+// is the name of the run being started or waited for, which a failure to
+// run it is shown with.
+table_count run_table(const std::string& path, const std::vector<expected_run>& runs,
                       const run_options& options, call_site where, std::string& current) {
+    constexpr std::size_t failures_to_stop_at = 10;
     std::size_t at_once = programs_at_once();
     const std::vector<std::string> argv = harness::command_for(path, options.arguments);
     // Programs still running when this ends, by a throw too, are killed by
@@ -192,7 +196,7 @@ std::size_t run_table(const std::string& path, const std::vector<expected_run>& 
             running.emplace_back(next, std::move(*started));
             ++next;
         } else if (running.empty()) {
-            return next;
+            return {next, failed};
         } else {
             const expected_run& run = runs[running.front().first];
             current = run.name;
@@ -219,22 +223,22 @@ void expect_outputs(const std::string& path, const std::vector<expected_run>& ru
         }
     }
     std::string current;
-    std::size_t started = 0;
+    table_count count;
     try {
         if (std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, false)) {
             skip_test(*why, where);
             return;
         }
-        started = run_table(path, runs, options, where, current);
+        count = run_table(path, runs, options, where, current);
     } catch (const std::exception& e) {
         // A hang, which the message shows, or a harness that could not run it.
         ADD_FAILURE_AT(where.file, where.line)
             << (current.empty() ? "" : current + ": ") << e.what();
         return;
     }
-    if (started < runs.size()) {
+    if (count.started < runs.size()) {
         ADD_FAILURE_AT(where.file, where.line)
-            << "stopped after " << failures_to_stop_at << " failing runs; " << runs.size() - started
+            << "stopped after " << count.failed << " failing runs; " << runs.size() - count.started
             << " of " << runs.size() << " were not run";
     }
 }

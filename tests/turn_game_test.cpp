@@ -228,9 +228,9 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
 // Every exit status that the README and the man page give, each way it
 // comes but one: a hang-up's failed read with SIGHUP ignored, since a pipe
 // cannot fail a read that waits; the rows of a failed read and of SIGHUP
-// ignored each show half of it. A row on a held pipe also shows that the answer comes without
-// waiting for the end of input, which a terminal never sends on its own,
-// and that nothing after the last value is read.
+// ignored each show half of it. A row on a held pipe also shows that the
+// answer comes without waiting for the end of input, which a terminal
+// never sends on its own, and that nothing after the last value is read.
 TEST(TurnGame, ExitStatuses) {
     const std::string first = "1 3";
     const std::string second = "2 2 2";
