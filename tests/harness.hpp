@@ -127,9 +127,9 @@ run_result run_native(const std::vector<std::string>& argv, const standard_input
                       const run_options& options = {});
 
 // run_program's run, or nothing once a failure at where has said why there
-// is none: a program that hung, whose message shows the input, or one that the
-// harness could not run. name, if not empty, is shown with it. A caller
-// runs nothing after a hang, so that the test ends in seconds.
+// is none: a program that hung, whose message shows the input, or one that
+// the harness could not run. name, if not empty, is shown with it. A
+// caller runs nothing after a hang, so that the test ends in seconds.
 std::optional<run_result> run_or_fail(const std::string& path, const standard_input& input,
                                       const run_options& options = {}, const std::string& name = "",
                                       call_site where = {__builtin_FILE(), __builtin_LINE()});
@@ -153,11 +153,11 @@ struct expected_run {
     std::string out;
 };
 
-// The same, each exiting with 0, for each of runs, several at a time, since they
-// are independent and a program started under an emulator takes a while to
-// start: as many as there are processors, and fewer from the first start
-// that a limit on processes refuses. Once ten have failed, the rest are not
-// started, and a failure says how many.
+// Expects each of runs to exit with 0 and print its out, several at a
+// time, since they are independent and a program started under an emulator
+// takes a while to start: as many as there are processors, and fewer from
+// the first start that a limit on processes refuses. Once ten have failed,
+// the rest are not started, and a failure says how many.
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
                     const run_options& options = {},
                     call_site where = {__builtin_FILE(), __builtin_LINE()});

@@ -104,9 +104,9 @@ pipe_ends open_pipe() {
 }
 
 // Any pipe holds this much, even the smallest that the kernel gives a user
-// over its soft limit, which keeps at least a page. The text goes into a new pipe, and the rest and
-// the last byte only into one that the program has emptied, so no write to
-// a held pipe blocks.
+// over its soft limit, which keeps at least a page. The text goes into a
+// new pipe, and the rest and the last byte only into one that the program
+// has emptied, so no write to a held pipe blocks.
 constexpr std::size_t pipe_holds = PIPE_BUF;
 
 pipe_ends open_held_pipe(const held_pipe& held) {
@@ -252,11 +252,11 @@ void reset_signals() {
 
 // The environment a program starts with: the harness's own, without
 // LD_PRELOAD, and with the variables of extra in place of its own. What is
-// preloaded into the suite (libfaketime, as reprotest
-// and faketime run it) is the suite's: an emulated program's loader cannot
-// load the host's library, and says so on standard error, and a library
-// that opens a file as it starts would take the number of a standard
-// descriptor left closed, so that the program read or wrote that file.
+// preloaded into the suite (libfaketime, as reprotest and faketime run it)
+// is the suite's: an emulated program's loader cannot load the host's
+// library, and says so on standard error, and a library that opens a file
+// as it starts would take the number of a standard descriptor left closed,
+// so that the program read or wrote that file.
 std::vector<std::string> program_environment(const std::vector<std::string>& extra) {
     const auto named = [](std::string_view word, std::string_view variable) {
         return word.substr(0, word.find('=') + 1) == variable.substr(0, variable.find('=') + 1);
