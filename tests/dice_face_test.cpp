@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,27 +169,18 @@ bool write_long_token(const std::string& path) {
 TEST(DiceFace, MemoryStaysFlatOnALongToken) {
     const harness::temporary_file file("dice_face_long_token");
     ASSERT_TRUE(write_long_token(file.path())) << file.path();
-    const std::optional<run_result> plain_run = run_or_fail(program, ":::\n:o:\n:::\n");
-    if (!plain_run) {
+    const std::optional<run_result> plain = run_to_judge(program, ":::\n:o:\n:::\n");
+    if (!plain) {
         return;
     }
-    const run_result& plain = *plain_run;
-    if (plain.skipped) {
-        skip_test(*plain.skipped);
+    const std::optional<run_result> long_token = run_to_judge(program, input_file{file.path()});
+    if (!long_token) {
         return;
     }
-    const std::optional<run_result> long_run = run_or_fail(program, input_file{file.path()});
-    if (!long_run) {
-        return;
-    }
-    const run_result& long_token = *long_run;
-    // printed, since a faulty program's output may be as long as its input.
-    EXPECT_TRUE(plain.out == "1\n") << "on a plain drawing: " << printed(plain.out);
-    EXPECT_TRUE(long_token.out == "unknown\n") << "on the long token: " << printed(long_token.out);
-    EXPECT_TRUE(long_token.err.empty()) << "on the long token: " << printed(long_token.err);
-    EXPECT_EQ(long_token.status, exited(0));
-    EXPECT_LE(long_token.peak_kib - plain.peak_kib, 4096)
-        << "peak memory " << long_token.peak_kib << " KiB on the long token, " << plain.peak_kib
+    expect_result(*plain, "1\n", exited(0));
+    expect_result(*long_token, "unknown\n", exited(0));
+    EXPECT_LE(long_token->peak_kib - plain->peak_kib, 4096)
+        << "peak memory " << long_token->peak_kib << " KiB on the long token, " << plain->peak_kib
         << " KiB on a plain drawing";
 }
 

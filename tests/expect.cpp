@@ -105,8 +105,9 @@ std::optional<harness::started> launch_unless_at_process_limit(const std::vector
     }
 }
 
-} // namespace
-
+// A run, or nothing once a failure at where has said why there is none: a
+// program that hung, or a harness that could not run it. name, if not
+// empty, is shown with it.
 std::optional<run_result> run_or_fail(const std::string& path, const standard_input& input,
                                       const run_options& options, const std::string& name,
                                       call_site where) {
@@ -117,6 +118,8 @@ std::optional<run_result> run_or_fail(const std::string& path, const standard_in
         return std::nullopt;
     }
 }
+
+} // namespace
 
 void skip_test(const std::string& why, call_site where) {
     const char* const fail_on_skip = std::getenv("FAIL_ON_SKIP");
@@ -147,17 +150,26 @@ void PrintTo(const termination& ending, std::ostream* out) {
     }
 }
 
+std::optional<run_result> run_to_judge(const std::string& path, const standard_input& input,
+                                       const run_options& options, call_site where) {
+    std::optional<run_result> r = run_or_fail(path, input, options, "", where);
+    if (r && r->skipped) {
+        skip_test(*r->skipped, where);
+        return std::nullopt;
+    }
+    return r;
+}
+
+void expect_result(const run_result& r, const std::string& out, termination status,
+                   call_site where) {
+    judge(r, out, status, "", where);
+}
+
 void expect_run(const std::string& path, const standard_input& input, const std::string& out,
                 termination status, const run_options& options, call_site where) {
-    const std::optional<run_result> r = run_or_fail(path, input, options, "", where);
-    if (!r) {
-        return;
+    if (const std::optional<run_result> r = run_to_judge(path, input, options, where)) {
+        expect_result(*r, out, status, where);
     }
-    if (r->skipped) {
-        skip_test(*r->skipped, where);
-        return;
-    }
-    judge(*r, out, status, "", where);
 }
 
 namespace {

@@ -126,18 +126,24 @@ run_result run_program(const std::string& path, const standard_input& input,
 run_result run_native(const std::vector<std::string>& argv, const standard_input& input,
                       const run_options& options = {});
 
-// run_program's run, or nothing once a failure at where has said why there
-// is none: a program that hung, whose message shows the input, or one that
-// the harness could not run. name, if not empty, is shown with it. A
-// caller runs nothing after a hang, so that the test ends in seconds.
-std::optional<run_result> run_or_fail(const std::string& path, const standard_input& input,
-                                      const run_options& options = {}, const std::string& name = "",
-                                      call_site where = {__builtin_FILE(), __builtin_LINE()});
+// run_program's run, or nothing once a failure or a skip at where has said
+// why there is none: a program that hung, whose message shows the input,
+// one that the harness could not run, or a run that cannot be judged here.
+// A caller runs nothing after a hang, so that the test ends in seconds.
+std::optional<run_result> run_to_judge(const std::string& path, const standard_input& input,
+                                       const run_options& options = {},
+                                       call_site where = {__builtin_FILE(), __builtin_LINE()});
 
 // Skips the test, saying why; with FAIL_ON_SKIP=1 in the environment, as
 // in CI, where coverage must not go missing without a word, fails it
 // instead.
 void skip_test(const std::string& why, call_site where = {__builtin_FILE(), __builtin_LINE()});
+
+// Expects a run of run_to_judge to have printed exactly out, nothing on
+// standard error, to have ended as status says, and to have left a held
+// pipe's last byte. A failure shows its input.
+void expect_result(const run_result& r, const std::string& out, termination status,
+                   call_site where = {__builtin_FILE(), __builtin_LINE()});
 
 // Expects the program to print exactly out on input, nothing on standard
 // error, to end as status says, and to leave a held pipe's last byte. A failure shows the input. A
