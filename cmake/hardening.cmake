@@ -66,9 +66,9 @@ set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 check_pie_supported()
 
 # Said in a sentence, since g++ 12 lacks -fstrict-flex-arrays=3 and every
-# configure on Debian 12 shows it.
+# configure on Debian 12 shows it; not where PROGRAMS_DIR builds no program.
 list(LENGTH hardening_not_taken not_taken_count)
-if(not_taken_count GREATER 0)
+if(not_taken_count GREATER 0 AND "${PROGRAMS_DIR}" STREQUAL "")
   list(JOIN hardening_not_taken ", " not_taken)
   if(not_taken_count EQUAL 1)
     set(not_taken_what "this hardening flag, so the programs are built without it")

@@ -12,9 +12,10 @@ set(CPACK_PACKAGE_DESCRIPTION [=[
 dice_face reads a drawing of one face of a six-sided die, three rows of
 pips (o) and empty cells (:), and prints the value of the face, or unknown.
 turn_game reads a count and that many integers, judges a game of turns
-played on them, and prints First or Second. Both read standard input, write
-one line, and exit 1 when the input cannot be read or the answer cannot be
-written.]=])
+played on them, and prints First or Second. Both read standard input,
+write at most one line, and exit 1 when the input cannot be read or the
+answer cannot be written (a pipe whose reader has gone ends them with
+SIGPIPE, unless it is ignored).]=])
 set(CPACK_GENERATOR DEB TGZ)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)

@@ -154,7 +154,8 @@ TEST(DiceFace, ExitStatuses) {
 
 // A row is compared, never kept whole, so one token of 32 MiB with no
 // whitespace, which would run across all three rows, must not raise the peak
-// memory over that of a plain drawing. The token is written to a file in
+// memory over that of a plain drawing by more than 4 MiB, an eighth of the
+// token, which allows for what the system lends a process. The token is written to a file in
 // pieces so that the harness's own memory, which a forked child starts
 // with, stays the same for both runs.
 bool write_long_token(const std::string& path) {
