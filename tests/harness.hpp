@@ -101,8 +101,8 @@ struct run_result {
 };
 
 // Where a test asked for an expectation, which its failures point at: the
-// caller's file and line, as std::source_location gives them where the
-// compiler has it (clang 14 does not). Each expectation takes it as its
+// caller's file and line, from __builtin_FILE() and __builtin_LINE(),
+// which clang 14 has though it lacks std::source_location. Each expectation takes it as its
 // last argument, which is left to its default but where a failure must
 // point elsewhere, as the examples' do at a page's line.
 struct call_site {
@@ -161,9 +161,10 @@ struct expected_run {
 
 // Expects each of runs to exit with 0 and print its out, several at a
 // time, since they are independent and a program started under an emulator
-// takes a while to start: as many as there are processors, and fewer from
-// the first start that a limit on processes refuses. Once ten have failed,
-// the rest are not started, and a failure says how many.
+// takes a while to start: as many as there are processors, up to 32 and as
+// the free descriptors allow, and fewer from the first start that a limit
+// on processes refuses. Once ten have failed, the rest are not started,
+// and a failure says how many.
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
                     const run_options& options = {},
                     call_site where = {__builtin_FILE(), __builtin_LINE()});
