@@ -22,6 +22,14 @@
 
 namespace {
 
+// A program's output, or how it ended, as a failure shows it.
+std::string shown_as(const std::string& bytes) {
+    return printed(bytes);
+}
+std::string shown_as(const termination& ending) {
+    return testing::PrintToString(ending);
+}
+
 // The verdict on one run, as failures at where, each of which shows its
 // name, if it has one, and the input it was given; says whether it passed.
 // A failure says which text is the program's and which the one expected.
@@ -29,19 +37,18 @@ bool judge(const run_result& r, const std::string& out, termination status, cons
            call_site where) {
     const std::string shown = (name.empty() ? "" : name + "; ") + r.given;
     bool passed = true;
-    const auto check = [&](bool same, const std::string& got, const std::string& wanted,
-                           const char* what) {
-        if (!same) {
+    // Formatted only on a failure, so that a passing run costs no printing.
+    const auto check = [&](const auto& got, const auto& wanted, const char* what) {
+        if (got != wanted) {
             passed = false;
             ADD_FAILURE_AT(where.file, where.line)
-                << shown << "\n  " << what << " of the program: " << got << "\n  " << what
-                << " expected:       " << wanted;
+                << shown << "\n  " << what << " of the program: " << shown_as(got) << "\n  " << what
+                << " expected:       " << shown_as(wanted);
         }
     };
-    check(r.out == out, printed(r.out), printed(out), "standard output");
-    check(r.err.empty(), printed(r.err), printed(""), "standard error");
-    check(r.status == status, testing::PrintToString(r.status), testing::PrintToString(status),
-          "status");
+    check(r.out, out, "standard output");
+    check(r.err, std::string(), "standard error");
+    check(r.status, status, "status");
     if (r.read_past_input) {
         passed = false;
         ADD_FAILURE_AT(where.file, where.line)
@@ -180,9 +187,9 @@ struct table_count {
 };
 
 // Runs and judges each of runs, as many at a time as programs_at_once
-// gives, until ten have failed, and counts them. current
-// is the name of the run being started or waited for, which a failure to
-// run it is shown with.
+// gives and fewer once a limit on processes refuses a start, until ten have
+// failed, and counts them. current is the name of the run being started or
+// waited for, which a failure to run it is shown with.
 table_count run_table(const std::string& path, const std::vector<expected_run>& runs,
                       const run_options& options, call_site where, std::string& current) {
     constexpr std::size_t failures_to_stop_at = 10;
