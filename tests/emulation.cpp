@@ -29,10 +29,11 @@ constexpr const char* preload_file = "/etc/ld.so.preload";
 
 // Why a run with standard input or output closed cannot be judged, if a
 // program started without them finds one open: the loader, or a library
-// that it loads into every program, opened a file as the program started,
-// which took the lowest free number. Asked of the probe, which is started
-// as the programs are, through the emulator if there is one, and exits
-// with the number of the two that it finds open.
+// that it loads into every program, opened a file as the program started
+// or first read, which took the lowest free number. Asked of the probe,
+// which is started as the programs are, through the emulator if there is
+// one, exits with the number of the two that it finds open, and names
+// each on standard error.
 std::optional<std::string> descriptor_taken() {
     const standard_input input = closed_input{};
     run_options options;
@@ -43,7 +44,7 @@ std::optional<std::string> descriptor_taken() {
         return "the descriptor probe: " + *complaint;
     }
     if (probed.status.signal != 0 || probed.status.code < 0 || probed.status.code > 2 ||
-        !probed.err.empty()) {
+        (probed.status.code == 0 && !probed.err.empty())) {
         throw std::runtime_error(paths::descriptor_probe + " " +
                                  testing::PrintToString(probed.status) + ", writing " +
                                  printed(probed.err) + " to standard error");
@@ -51,9 +52,15 @@ std::optional<std::string> descriptor_taken() {
     if (probed.status.code == 0) {
         return std::nullopt;
     }
-    return std::string("a program started without standard input and output finds a file open "
-                       "there, which the loader or a library that it loads into every program "
-                       "opened as it started (one that ") +
+    // One line for each, such as "/etc/hostname open as standard input".
+    std::string found = probed.err.substr(0, probed.err.find_last_not_of('\n') + 1);
+    for (std::size_t line = found.find('\n'); line != std::string::npos;
+         line = found.find('\n', line)) {
+        found.replace(line, 1, ", ");
+    }
+    return "a program started without standard input and output finds " + found +
+           ", which the loader or a library that it loads into every program opened as the "
+           "program started or first read (one that " +
            preload_file + " names, say)";
 }
 
