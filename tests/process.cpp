@@ -516,8 +516,17 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
     } else if (WIFSIGNALED(end.status)) {
         const int sig = WTERMSIG(end.status);
         result.status = killed_by(sig);
+        // The limit sends SIGXCPU, then SIGKILL if the program survives it.
+        // A SIGKILL from elsewhere (the OOM killer, say) is judged as any
+        // other signal is, unless the processor time it used reached the
+        // limit.
+        const auto seconds = [](const timeval& time) {
+            return std::chrono::seconds(time.tv_sec) + std::chrono::microseconds(time.tv_usec);
+        };
+        const auto used = seconds(end.usage.ru_utime) + seconds(end.usage.ru_stime);
+        const bool out_of_time = sig == SIGXCPU || (sig == SIGKILL && used >= options.cpu_time);
         // Thrown, so that the test ends at its first hang.
-        if (options.cpu_time.count() != 0 && (sig == SIGXCPU || sig == SIGKILL)) {
+        if (options.cpu_time.count() != 0 && out_of_time) {
             throw std::runtime_error(path + " used more than " +
                                      std::to_string(options.cpu_time.count()) +
                                      " s of processor time and was killed while the harness "
