@@ -434,6 +434,27 @@ std::string describe(const standard_input& input) {
                       input);
 }
 
+// Why /dev/full cannot stand for a full disk here, if it cannot: a system
+// may lack it, as a container's own /dev may, or hold another file there,
+// such as a /dev/null bound over it. What a row needs is a write that fails
+// with ENOSPC. Non-blocking, so that a FIFO there fails to open.
+std::optional<std::string> why_not_full() {
+    const descriptor full(open("/dev/full", O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!full.is_open()) {
+        return std::string("/dev/full, which stands for a full disk, cannot be opened here: ") +
+               std::strerror(errno);
+    }
+    const char byte = 0;
+    const ssize_t written = write(full.get(), &byte, 1);
+    const int error = errno;
+    if (written < 0 && error == ENOSPC) {
+        return std::nullopt;
+    }
+    return std::string("/dev/full is not the full device here: a write to it ") +
+           (written < 0 ? std::string("failed with ") + std::strerror(error) : "succeeded") +
+           ", where the full device's fails with ENOSPC";
+}
+
 } // namespace
 
 started launch(const std::vector<std::string>& argv, const standard_input& input,
@@ -544,12 +565,8 @@ run_result run_program(const std::string& path, const standard_input& input,
     const bool closes =
         std::holds_alternative<closed_input>(input) || options.out == standard_output::closed;
     std::optional<std::string> why = harness::why_runs_cannot_be_judged(path, closes);
-    // A full disk is /dev/full, which a system may lack, as a container's
-    // own /dev may.
-    struct stat device {};
-    if (!why && options.out == standard_output::full_disk &&
-        (stat("/dev/full", &device) != 0 || !S_ISCHR(device.st_mode))) {
-        why = "this system has no device /dev/full, which stands for a full disk";
+    if (!why && options.out == standard_output::full_disk) {
+        why = harness::why_not_full();
     }
     if (why) {
         run_result result;
