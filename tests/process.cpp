@@ -20,6 +20,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
@@ -200,11 +201,39 @@ void reset_signals() {
     _exit(127);
 }
 
+// Marks every descriptor above the standard three close-on-exec, so that
+// none that the harness inherited without the flag (a shell's 7</dev/null,
+// say) reaches the program. The report pipe has the flag already, and
+// works until exec.
+bool close_on_exec_above_standard() {
+#ifdef SYS_close_range
+    if (syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) == 0) {
+        return true;
+    }
+#endif
+    // Linux before 5.11 has no such call or flag: each descriptor below the
+    // limit on open files is marked, which misses one above it, opened
+    // before the limit was lowered.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) != 0) {
+        return false;
+    }
+    for (rlim_t fd = 3; fd < files.rlim_cur; ++fd) {
+        const int number = static_cast<int>(fd);
+        const int flags = fcntl(number, F_GETFD);
+        if (flags >= 0 && (flags & FD_CLOEXEC) == 0 &&
+            fcntl(number, F_SETFD, flags | FD_CLOEXEC) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // The program's side of the fork: its death tied to the harness's, a fresh
 // signal state, the limits, its three files, and the program. A fork of a
 // process that may have threads can call only async-signal-safe functions:
-// POSIX's, and prctl, getrlimit and setrlimit, which glibc's manual marks
-// so.
+// POSIX's, prctl, getrlimit and setrlimit, which glibc's manual marks so,
+// and syscall(), which in glibc makes the call and sets errno.
 [[noreturn]] void start(const char* path, char* const* argv, char* const* environment,
                         const program_files& files, int report, const run_options& options,
                         pid_t parent) {
@@ -242,7 +271,7 @@ void reset_signals() {
             return file.is_open() ? dup2(file.get(), number) >= 0 : close(number) == 0;
         };
         ok = give(files.in, STDIN_FILENO) && give(files.out, STDOUT_FILENO) &&
-             dup2(files.err.get(), STDERR_FILENO) >= 0;
+             dup2(files.err.get(), STDERR_FILENO) >= 0 && close_on_exec_above_standard();
     }
     if (ok) {
         execve(path, argv, environment);
@@ -474,7 +503,7 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     const std::vector<char*> environment = pointers_to(variables);
     // Closed by a successful exec. Before that, the child writes to it the
     // errno of whatever failed as it started: prctl, the parent check, a
-    // limit, a signal, a dup2 or the exec itself.
+    // limit, a signal, a dup2, the marking of descriptors or the exec itself.
     pipe_ends report = open_pipe();
 
     // The child only calls execve, on the path found here.
