@@ -39,11 +39,12 @@ int main() {
         }
     }
 
-    // Once the system fails a read, every later one fails at once, so this
-    // catches a failure at the count or anywhere among the values. The values
-    // read so far are not the puzzle that was asked. libstdc++ reports the
-    // error as a bad stream; libc++ reads through stdin, which keeps it as
-    // the error indicator and tells the stream only of an end.
+    // A failed read ends the reading, and its error stays recorded, even
+    // where a later read would succeed (EAGAIN on a non-blocking pipe), so
+    // this catches a failure at the count or at any value; the values read
+    // so far are not the puzzle that was asked. libstdc++ reports the error
+    // as a bad stream; libc++ reads through stdin, which keeps it as the
+    // error indicator and tells the stream only of an end.
     if (std::cin.bad() || std::ferror(stdin) != 0) {
         return 1;
     }
