@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The same extractions as turn_game, with the same stream settings, and
-// nothing else: the floor that turn_game is measured against.
+// turn_game's extractions on a well-formed input, with the same stream
+// settings, and the values' XOR printed: the floor that turn_game is
+// measured against.
 #include <cstdint>
 #include <iostream>
 
