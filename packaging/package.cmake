@@ -48,4 +48,12 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/cpack_options.cmake.in cpack_options.cm
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_BINARY_DIR}/cpack_options.cmake)
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/strip.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/canonical.cmake)
+# CMake makes a package_source target of its own, and reserves the name,
+# only where CPack writes CPackSourceConfig.cmake. CMake 3.25's leaves the
+# build folder's path unquoted, which a ( or ' in it breaks, and with Ninja
+# it makes none where that path holds a $; this one quotes it.
+set(CPACK_SOURCE_OUTPUT_CONFIG_FILE ${CMAKE_BINARY_DIR}/CPackSource.cmake)
 include(CPack)
+add_custom_target(package_source
+  COMMAND ${CMAKE_CPACK_COMMAND} --config ${CPACK_SOURCE_OUTPUT_CONFIG_FILE}
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR} USES_TERMINAL VERBATIM)
