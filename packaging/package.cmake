@@ -23,8 +23,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 # The source archive: every file of the tree under one top folder, without
 # git's own, the presets' build trees (build/) and the build tree it is made
-# in, wherever that lies but in the top folder itself; made again as the
-# binary packages are.
+# in where that lies within the tree; made again as the binary packages are.
 set(CPACK_VERBATIM_VARIABLES ON) # the ignore patterns hold backslashes
 set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME ${PROJECT_NAME}-${PROJECT_VERSION})
@@ -34,8 +33,10 @@ function(path_pattern out path)
 endfunction()
 path_pattern(source_dir "${PROJECT_SOURCE_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES "^${source_dir}/build/" "^${source_dir}/\\.git(/|$)")
-# Not for a build in the tree itself, which would leave out every file.
-if(NOT PROJECT_BINARY_DIR STREQUAL PROJECT_SOURCE_DIR)
+# Not for a build tree that holds the source tree (the top folder itself, or
+# a folder above it), which would leave out every file.
+cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${PROJECT_SOURCE_DIR}" NORMALIZE build_holds_source)
+if(NOT build_holds_source)
   path_pattern(binary_dir "${PROJECT_BINARY_DIR}")
   list(APPEND CPACK_SOURCE_IGNORE_FILES "^${binary_dir}/")
 endif()
