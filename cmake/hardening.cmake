@@ -3,7 +3,8 @@
 # recommends, at the level Fedora and Ubuntu build with. A flag is added only
 # where the compiler or linker takes it, and only where the builder's own
 # flags (CXXFLAGS, LDFLAGS) say nothing of that setting: theirs win. PIE is
-# the one setting every build has, whatever those flags say. The
+# set whatever they say, and CMake's -pie comes after a -no-pie of theirs;
+# an LDFLAGS=-static still makes static programs, not PIE (both tried). The
 # flags go on the interface target hardening, for what links it; the
 # linker's alone also on link_hardening, which the tests link.
 include(CheckCXXCompilerFlag)
