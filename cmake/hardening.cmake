@@ -66,8 +66,8 @@ harden(link -Wl,--no-copy-dt-needed-entries "copy-dt-needed-entries")
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
 check_pie_supported()
 
-# Said in a sentence, since g++ 12 lacks -fstrict-flex-arrays=3 and every
-# configure on Debian 12 shows it; not where PROGRAMS_DIR builds no program.
+# Said in one sentence, since g++ 12 lacks -fstrict-flex-arrays=3 and each
+# configure with it shows this; not where PROGRAMS_DIR builds no program.
 list(LENGTH hardening_not_taken not_taken_count)
 if(not_taken_count GREATER 0 AND "${PROGRAMS_DIR}" STREQUAL "")
   list(JOIN hardening_not_taken ", " not_taken)
