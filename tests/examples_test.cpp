@@ -5,6 +5,7 @@
 // their values. The man pages are read as groff renders them for a reader.
 #include "emulation.hpp"
 #include "harness.hpp"
+#include "pages.hpp"
 #include "paths.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +13,6 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -32,18 +32,6 @@ struct example {
     int line = 0;       // the command's, in the file it was read from
 };
 
-std::vector<std::string> lines_of(const std::string& file) {
-    std::ifstream in(file);
-    if (!in) {
-        throw std::runtime_error("cannot read " + file);
-    }
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // An example is a line that begins "$ " after any indentation, and the lines
 // under it with at least its indentation, up to the next such line, a blank
 // line or a code fence.
@@ -52,7 +40,7 @@ std::vector<example> examples_in(const std::string& file) {
     bool in_example = false;
     std::size_t indent = 0;
     int number = 0;
-    for (const std::string& line : lines_of(file)) {
+    for (const std::string& line : pages::lines_of(file)) {
         ++number;
         const std::size_t text = std::min(line.find_first_not_of(' '), line.size());
         if (line.compare(text, 2, "$ ") == 0) {
@@ -165,7 +153,7 @@ bool all_are(const std::vector<std::string>& words, std::size_t size, const char
 }
 
 std::vector<drawings> tables_in(const std::string& file) {
-    const std::vector<std::string> lines = lines_of(file);
+    const std::vector<std::string> lines = pages::lines_of(file);
     std::vector<drawings> found;
     for (std::size_t first = 0; first + 3 < lines.size(); ++first) {
         std::array<std::vector<std::string>, 4> rows;
