@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "harness.hpp"
 #include "owners.hpp"
+#include "pages.hpp"
 #include "paths.hpp"
 
 #include <gtest/gtest.h>
@@ -87,6 +88,8 @@ TEST(DiceFace, Reading) {
 // ignored each show half of it. A row on a held pipe also shows that the
 // answer comes without waiting for the end of input, which a terminal
 // never sends on its own, and that nothing after the third row is read.
+// Each case names the row of the README's table that it stands for, and
+// the table and the man page's EXIT STATUS are held to the cases' statuses.
 TEST(DiceFace, ExitStatuses) {
     const std::string five = "o:o\n:o:\no:o\n";
     const std::string unknown = "xyz\n";
@@ -95,61 +98,83 @@ TEST(DiceFace, ExitStatuses) {
     const std::vector<status_case> cases = {
         {.name = "a value, with the writer open",
          .input = held_pipe{.text = ":::\n:o:\n:::\n"},
-         .answer = "1\n"},
+         .answer = "1\n",
+         .readme_row = "answer was written"},
         {.name = "unknown, with the writer open",
          .input = held_pipe{.text = "xyz xyz xyz\n"},
-         .answer = "unknown\n"},
-        {.name = "a directory as input", .input = input_file{"/"}, .status = exited(1)},
-        {.name = "input closed", .input = closed_input{}, .status = exited(1)},
+         .answer = "unknown\n",
+         .readme_row = "answer was written"},
+        {.name = "a directory as input",
+         .input = input_file{"/"},
+         .status = exited(1),
+         .readme_row = "could not be read"},
+        {.name = "input closed",
+         .input = closed_input{},
+         .status = exited(1),
+         .readme_row = "could not be read"},
         {.name = "a read fails at the first row",
          .input = held_pipe{.reads_fail = true},
-         .status = exited(1)},
+         .status = exited(1),
+         .readme_row = "could not be read"},
         {.name = "a read fails after two rows",
          .input = held_pipe{.text = two_rows, .reads_fail = true},
-         .status = exited(1)},
+         .status = exited(1),
+         .readme_row = "could not be read"},
         {.name = "a value lost to a full disk",
          .input = five,
          .out = out::full_disk,
-         .status = exited(1)},
+         .status = exited(1),
+         .readme_row = "could not be written"},
         {.name = "unknown lost to a full disk",
          .input = unknown,
          .out = out::full_disk,
-         .status = exited(1)},
+         .status = exited(1),
+         .readme_row = "could not be written"},
         {.name = "a value lost to a closed output",
          .input = five,
          .out = out::closed,
-         .status = exited(1)},
+         .status = exited(1),
+         .readme_row = "could not be written"},
         {.name = "unknown lost to a closed output",
          .input = unknown,
          .out = out::closed,
-         .status = exited(1)},
+         .status = exited(1),
+         .readme_row = "could not be written"},
         {.name = "a value to a gone reader",
          .input = five,
          .out = out::gone_reader,
-         .status = killed_by(SIGPIPE)},
+         .status = killed_by(SIGPIPE),
+         .readme_row = "reader has already gone"},
         {.name = "unknown to a gone reader",
          .input = unknown,
          .out = out::gone_reader,
-         .status = killed_by(SIGPIPE)},
+         .status = killed_by(SIGPIPE),
+         .readme_row = "reader has already gone"},
         {.name = "a value to a gone reader, SIGPIPE ignored",
          .input = five,
          .out = out::gone_reader,
          .ignored_signals = {SIGPIPE},
-         .status = exited(1)},
+         .status = exited(1),
+         .readme_row = "could not be written"},
         {.name = "unknown to a gone reader, SIGPIPE ignored",
          .input = unknown,
          .out = out::gone_reader,
          .ignored_signals = {SIGPIPE},
-         .status = exited(1)},
+         .status = exited(1),
+         .readme_row = "could not be written"},
         {.name = "SIGHUP while it waits for the third row",
          .input = held_pipe{.text = two_rows, .signal = SIGHUP},
-         .status = killed_by(SIGHUP)},
+         .status = killed_by(SIGHUP),
+         .readme_row = "SIGHUP came"},
         {.name = "SIGHUP ignored, then the third row",
          .input = held_pipe{.text = two_rows, .signal = SIGHUP, .rest = "o:o\n"},
          .ignored_signals = {SIGHUP},
-         .answer = "5\n"},
+         .answer = "5\n",
+         .readme_row = "answer was written"},
     };
     expect_statuses(program, cases);
+    pages::expect_readme_statuses(paths::readme, "dice_face", cases);
+    pages::expect_man_statuses(paths::dice_face_man, cases);
 }
 
 // A row is compared, never kept whole, so one token of 32 MiB with no

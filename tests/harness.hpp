@@ -178,6 +178,9 @@ struct status_case {
     std::vector<int> ignored_signals{}; // at start, as with trap ''
     std::string answer{};               // all that standard output must get
     termination status = exited(0);
+    // A phrase of the "When" cell of the row of the README's table of exit
+    // statuses that this case stands for (tests/pages.hpp).
+    std::string readme_row{};
 };
 
 // Expects each case, one at a time. Cases that cannot be judged here are
