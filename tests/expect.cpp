@@ -30,32 +30,34 @@ std::string shown_as(const termination& ending) {
     return testing::PrintToString(ending);
 }
 
-// The verdict on one run, as failures at where, each of which shows its
-// name, if it has one, and the input it was given; says whether it passed.
-// A failure says which text is the program's and which the one expected.
+// The verdict on one run, as one failure at where that shows its name, if
+// it has one, and the input it was given once, then each mismatch on lines
+// of its own; says whether it passed. A mismatch says which text is the
+// program's and which the one expected.
 bool judge(const run_result& r, const std::string& out, termination status, const std::string& name,
            call_site where) {
-    const std::string shown = (name.empty() ? "" : name + "; ") + r.given;
-    bool passed = true;
-    // Formatted only on a failure, so that a passing run costs no printing.
+    std::string mismatches;
+    // Formatted only on a mismatch, so that a passing run costs no printing.
     const auto check = [&](const auto& got, const auto& wanted, const char* what) {
         if (got != wanted) {
-            passed = false;
-            ADD_FAILURE_AT(where.file, where.line)
-                << shown << "\n  " << what << " of the program: " << shown_as(got) << "\n  " << what
-                << " expected:       " << shown_as(wanted);
+            mismatches.append("\n  ").append(what).append(" of the program: ");
+            mismatches.append(shown_as(got)).append("\n  ").append(what);
+            mismatches.append(" expected:       ").append(shown_as(wanted));
         }
     };
     check(r.out, out, "standard output");
     check(r.err, std::string(), "standard error");
     check(r.status, status, "status");
     if (r.read_past_input) {
-        passed = false;
-        ADD_FAILURE_AT(where.file, where.line)
-            << shown << "\n  the program read past its last row or value: it took the byte "
-            << "written after them";
+        mismatches.append("\n  the program read past its last row or value: it took the byte "
+                          "written after them");
     }
-    return passed;
+    if (mismatches.empty()) {
+        return true;
+    }
+    ADD_FAILURE_AT(where.file, where.line)
+        << (name.empty() ? "" : name + "; ") << r.given << mismatches;
+    return false;
 }
 
 // Descriptor numbers free below the limit on open files, counted up to
