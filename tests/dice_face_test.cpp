@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
 #include "harness.hpp"
-#include "owners.hpp"
 #include "pages.hpp"
 #include "paths.hpp"
 
@@ -8,7 +7,6 @@
 
 #include <array>
 #include <csignal>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -180,26 +178,16 @@ TEST(DiceFace, ExitStatuses) {
 // A row is compared, never kept whole, so one token of 32 MiB with no
 // whitespace, which would run across all three rows, must not raise the peak
 // memory over that of a plain drawing by more than 4 MiB, an eighth of the
-// token, which allows for what the system lends a process. The token is written to a file in
-// pieces so that the harness's own memory, which a forked child starts
-// with, stays the same for both runs.
-bool write_long_token(const std::string& path) {
-    std::ofstream token(path, std::ios::binary);
-    const std::string piece(std::size_t{1} << 20U, 'o');
-    for (int i = 0; i < 32; ++i) {
-        token << piece;
-    }
-    return static_cast<bool>(token.flush());
-}
-
+// token, which allows for what the system lends a process. The token is
+// given in pieces of 64 KiB, so that the harness's own memory, which a
+// forked child starts with, stays the same for both runs.
 TEST(DiceFace, MemoryStaysFlatOnALongToken) {
-    const harness::temporary_file file("dice_face_long_token");
-    ASSERT_TRUE(write_long_token(file.path())) << file.path();
+    const repeated_input token{.piece = std::string(std::size_t{1} << 16U, 'o'), .times = 512};
     const std::optional<run_result> plain = run_to_judge(program, ":::\n:o:\n:::\n");
     if (!plain) {
         return;
     }
-    const std::optional<run_result> long_token = run_to_judge(program, input_file{file.path()});
+    const std::optional<run_result> long_token = run_to_judge(program, token);
     if (!long_token) {
         return;
     }

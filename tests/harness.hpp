@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -42,7 +43,17 @@ struct held_pipe {
     // Written after the signal, which it needs.
     std::string rest{};
 };
-using standard_input = std::variant<std::string, input_file, closed_input, held_pipe>;
+// Too many bytes to hold: head, then piece, times times over, written to the
+// program's memory file a piece at a time, so that the harness's own
+// memory, which a forked child starts with and which counts in the child's
+// peak, stays small.
+struct repeated_input {
+    std::string head{};
+    std::string piece{};
+    std::size_t times = 0;
+};
+using standard_input =
+    std::variant<std::string, input_file, closed_input, held_pipe, repeated_input>;
 
 // Where a program's standard output goes.
 enum class standard_output {

@@ -1,21 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "owners.hpp"
 
-#include <gtest/gtest.h>
-
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
-#include <cstdlib>
-#include <fcntl.h>
 #include <optional>
 #include <sys/syscall.h>
 #include <sys/timerfd.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace harness {
 
@@ -193,22 +188,6 @@ child fork_child(void (*in_child)(const void* context), const void* context) {
         _exit(127);
     }
     return child(pid);
-}
-
-temporary_file::temporary_file(const std::string& stem) {
-    std::string name = testing::TempDir() + stem + ".XXXXXX";
-    std::vector<char> buffer(name.begin(), name.end());
-    buffer.push_back('\0');
-    // Only its name is kept: the tests write it through a stream.
-    const descriptor file(mkostemp(buffer.data(), O_CLOEXEC));
-    if (!file.is_open()) {
-        fail("mkostemp " + name);
-    }
-    path_ = buffer.data();
-}
-
-temporary_file::~temporary_file() {
-    unlink(path_.c_str());
 }
 
 } // namespace harness

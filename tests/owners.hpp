@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The owners of what the harness makes: descriptors, children and files.
+// The owners of what the harness makes: descriptors and children.
 // Each releases what it holds when it goes, on every path, so that nothing
-// is left to a caller to close, kill or remove.
+// is left to a caller to close or kill.
 #pragma once
 
 #include <chrono>
@@ -127,22 +127,5 @@ child fork_child(void (*in_child)(const void* context), const void* context);
 template <typename function> child fork_child(const function& in_child) {
     return fork_child([](const void* f) { (*static_cast<const function*>(f))(); }, &in_child);
 }
-
-// A new file of its own under the test's temporary folder, removed by its
-// owner.
-class temporary_file {
-public:
-    explicit temporary_file(const std::string& stem);
-    temporary_file(const temporary_file&) = delete;
-    temporary_file& operator=(const temporary_file&) = delete;
-    ~temporary_file();
-
-    [[nodiscard]] const std::string& path() const noexcept {
-        return path_;
-    }
-
-private:
-    std::string path_;
-};
 
 } // namespace harness

@@ -148,13 +148,24 @@ struct program_files {
 
 program_files open_files(const standard_input& input, const run_options& options) {
     program_files files;
+    const auto read_from_start = [&files] {
+        if (lseek(files.in.get(), 0, SEEK_SET) != 0) {
+            fail("lseek");
+        }
+    };
     std::visit(overloaded{
                    [&](const std::string& bytes) {
                        files.in = memory_file("stdin");
                        write_all(files.in, bytes);
-                       if (lseek(files.in.get(), 0, SEEK_SET) != 0) {
-                           fail("lseek");
+                       read_from_start();
+                   },
+                   [&](const repeated_input& repeated) {
+                       files.in = memory_file("stdin");
+                       write_all(files.in, repeated.head);
+                       for (std::size_t i = 0; i < repeated.times; ++i) {
+                           write_all(files.in, repeated.piece);
                        }
+                       read_from_start();
                    },
                    [&](const input_file& file) { files.in = open_or_fail(file.path, O_RDONLY); },
                    [](const closed_input&) {},
@@ -454,6 +465,11 @@ std::string describe(const standard_input& input) {
                           [](const std::string& bytes) { return "input: " + printed(bytes); },
                           [](const input_file& file) { return "standard input: " + file.path; },
                           [](const closed_input&) { return std::string("standard input closed"); },
+                          [](const repeated_input& repeated) {
+                              return "input: " + printed(repeated.head) + ", then " +
+                                     std::to_string(repeated.times) + " times " +
+                                     printed(repeated.piece);
+                          },
                           // What comes after the text is what feed did, which finish adds.
                           [](const held_pipe& held) {
                               return "on a pipe held open: " + printed(held.text) +
