@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -188,6 +189,29 @@ struct table_count {
     std::size_t failed = 0;
 };
 
+// Whether r is a run that qemu could not start, since the limit on
+// processes refused it the second thread that it runs each program with: it
+// says so on standard error and aborts, as tried under ulimit -u.
+bool refused_a_thread(const run_result& r) {
+    return !harness::emulator.empty() && r.status == killed_by(SIGABRT) &&
+           r.err == std::string("qemu: qemu_thread_create: ") + std::strerror(EAGAIN) + "\n";
+}
+
+// Whether r is a start that qemu was refused, to be made again with fewer
+// at once than the others that ran or started alongside it; with none,
+// that is a failure.
+bool start_again(const run_result& r, std::size_t others, std::size_t& at_once) {
+    if (!refused_a_thread(r)) {
+        return false;
+    }
+    if (others == 0) {
+        throw std::runtime_error(r.err.substr(0, r.err.size() - 1) +
+                                 ", with none of the table's other programs running alongside it");
+    }
+    at_once = std::min(at_once, others);
+    return true;
+}
+
 // Runs and judges each of runs, as many at a time as programs_at_once
 // gives and fewer once a limit on processes refuses a start, until ten have
 // failed, and counts them. current is the name of the run being started or
@@ -197,34 +221,56 @@ table_count run_table(const std::string& path, const std::vector<expected_run>& 
     constexpr std::size_t failures_to_stop_at = 10;
     std::size_t at_once = programs_at_once();
     const std::vector<std::string> argv = harness::command_for(path, options.arguments);
+    struct running_run {
+        std::size_t index;
+        // The most of the table's other programs that ran or were started
+        // alongside it: qemu starts its thread after the exec, as later runs
+        // start.
+        std::size_t others;
+        harness::started started;
+    };
     // Programs still running when this ends, by a throw too, are killed by
     // their owners here.
-    std::deque<std::pair<std::size_t, harness::started>> running;
+    std::deque<running_run> running;
+    std::vector<std::size_t> again; // refused by qemu, started before the next
     std::size_t next = 0;
     std::size_t failed = 0;
     for (;;) {
-        const bool more = next < runs.size() && failed < failures_to_stop_at;
+        const bool more = (!again.empty() || next < runs.size()) && failed < failures_to_stop_at;
         if (more && running.size() < at_once) {
-            current = runs[next].name;
+            const std::size_t index = again.empty() ? next : again.back();
+            current = runs[index].name;
+            // A start that is refused takes a process or a thread for a time too.
+            for (running_run& other : running) {
+                other.others = std::max(other.others, running.size());
+            }
             std::optional<harness::started> started =
-                launch_unless_at_process_limit(argv, runs[next].input, options, running.size());
+                launch_unless_at_process_limit(argv, runs[index].input, options, running.size());
             if (!started) {
                 // Fewer at once from now on, and this one again once the
                 // first has ended.
                 at_once = running.size();
                 continue;
             }
-            running.emplace_back(next, std::move(*started));
-            ++next;
+            running.push_back({index, running.size(), std::move(*started)});
+            if (again.empty()) {
+                ++next;
+            } else {
+                again.pop_back();
+            }
         } else if (running.empty()) {
-            return {next, failed};
+            return {next - again.size(), failed};
         } else {
-            const expected_run& run = runs[running.front().first];
+            const std::size_t index = running.front().index;
+            const std::size_t others = running.front().others;
+            const expected_run& run = runs[index];
             current = run.name;
-            const run_result r = harness::finish(running.front().second, path, run.input, options,
+            const run_result r = harness::finish(running.front().started, path, run.input, options,
                                                  "the program to exit");
             running.pop_front();
-            if (!judge(r, run.out, exited(0), run.name, where)) {
+            if (start_again(r, others, at_once)) {
+                again.push_back(index);
+            } else if (!judge(r, run.out, exited(0), run.name, where)) {
                 ++failed;
             }
         }

@@ -174,8 +174,9 @@ struct expected_run {
 // time, since they are independent and a program started under an emulator
 // takes a while to start: as many as there are processors, up to 32 and as
 // the free descriptors allow, and fewer from the first start that a limit
-// on processes refuses. Once ten have failed, the rest are not started,
-// and a failure says how many.
+// on processes refuses (a fork, or under qemu a thread), which is then
+// made again. Once ten have failed, the rest are not started, and a
+// failure says how many.
 void expect_outputs(const std::string& path, const std::vector<expected_run>& runs,
                     const run_options& options = {},
                     call_site where = {__builtin_FILE(), __builtin_LINE()});

@@ -248,6 +248,10 @@ bool close_on_exec_above_standard() {
 [[noreturn]] void start(const char* path, char* const* argv, char* const* environment,
                         const program_files& files, int report, const run_options& options,
                         pid_t parent) {
+    // First, that it runs: the fork of a harness under qemu can end before
+    // this, where the limit on processes refuses qemu a thread in it.
+    const int running = 0;
+    [[maybe_unused]] const ssize_t sent = write(report, &running, sizeof running);
     // Killed when the harness thread that forked it dies, however it dies,
     // and the kill outlasts exec. A parent already gone would never send
     // the signal.
@@ -517,9 +521,10 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     const std::vector<char*> pointers = pointers_to(words);
     std::vector<std::string> variables = program_environment(options.environment);
     const std::vector<char*> environment = pointers_to(variables);
-    // Closed by a successful exec. Before that, the child writes to it the
-    // errno of whatever failed as it started: prctl, the parent check, a
-    // limit, a signal, a dup2, the marking of descriptors or the exec itself.
+    // Closed by a successful exec. Before that, the child writes to it a 0
+    // as it starts, then the errno of whatever failed as it started: prctl,
+    // the parent check, a limit, a signal, a dup2, the marking of
+    // descriptors or the exec itself.
     pipe_ends report = open_pipe();
 
     // The child only calls execve, on the path found here.
@@ -530,16 +535,35 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
               options, parent);
     });
     report.writer.close();
-    int start_error = 0;
-    ssize_t got = 0;
-    while ((got = read(report.reader.get(), &start_error, sizeof start_error)) < 0 &&
-           errno == EINTR) {
+    // Whether the child wrote a word into word.
+    const auto read_word = [&report](int& word) {
+        ssize_t got = 0;
+        while ((got = read(report.reader.get(), &word, sizeof word)) < 0 && errno == EINTR) {
+        }
+        if (got < 0) {
+            fail("read");
+        }
+        return got != 0;
+    };
+    int word = 0;
+    if (!read_word(word)) {
+        // It ended before its first write, which into an empty pipe with
+        // its reader open does not fail.
+        const ending end = s.process.reap();
+        if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == 127) {
+            // What qemu's fork does, tried under ulimit -u: a refused start.
+            throw std::system_error(EAGAIN, std::generic_category(),
+                                    "cannot run " + words[0] +
+                                        ": its fork exited with 127 before it ran, as a fork of "
+                                        "the harness under qemu does where the limit on "
+                                        "processes refuses qemu a thread");
+        }
+        throw std::runtime_error("cannot run " + words[0] +
+                                 ": its fork ended before it ran, with wait status " +
+                                 std::to_string(end.status));
     }
-    if (got < 0) {
-        fail("read");
-    }
-    if (got != 0) {
-        throw std::system_error(start_error, std::generic_category(), "cannot run " + words[0]);
+    if (read_word(word)) {
+        throw std::system_error(word, std::generic_category(), "cannot run " + words[0]);
     }
     // The harness keeps a held pipe's reader open as long as the program
     // runs, so that writing to the pipe never raises SIGPIPE in the test,
