@@ -241,22 +241,23 @@ TEST(TurnGame, MemoryStaysFlatOnALongList) {
     constexpr std::size_t pieces = 128;
     std::string piece;
     for (std::size_t i = 0; i < per_piece; ++i) {
-        piece += " 9";
+        piece += " 2";
     }
-    // Nines, an even number of them: the last is removed, and the others'
-    // 7 turns each, with that removal, make length plus turns odd.
-    const repeated_input nines{
+    // Twos, an even number of them: the first turn removes the last, and no
+    // turn follows, so that a program that plays the turns on a list it
+    // keeps is not slow as well; length plus turns is even.
+    const repeated_input twos{
         .head = std::to_string(per_piece * pieces), .piece = piece, .times = pieces};
     const std::optional<run_result> short_game = run_to_judge(program, "4 9 9 9 9");
     if (!short_game) {
         return;
     }
-    const std::optional<run_result> long_list = run_to_judge(program, nines);
+    const std::optional<run_result> long_list = run_to_judge(program, twos);
     if (!long_list) {
         return;
     }
     expect_result(*short_game, "First\n", exited(0));
-    expect_result(*long_list, "First\n", exited(0));
+    expect_result(*long_list, "Second\n", exited(0));
     EXPECT_LE(long_list->peak_kib - short_game->peak_kib, 4096)
         << "peak memory " << long_list->peak_kib << " KiB on the long list, "
         << short_game->peak_kib << " KiB on a short game";
