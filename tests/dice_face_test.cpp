@@ -183,19 +183,8 @@ TEST(DiceFace, ExitStatuses) {
 // forked child starts with, stays the same for both runs.
 TEST(DiceFace, MemoryStaysFlatOnALongToken) {
     const repeated_input token{.piece = std::string(std::size_t{1} << 16U, 'o'), .times = 512};
-    const std::optional<run_result> plain = run_to_judge(program, ":::\n:o:\n:::\n");
-    if (!plain) {
-        return;
-    }
-    const std::optional<run_result> long_token = run_to_judge(program, token);
-    if (!long_token) {
-        return;
-    }
-    expect_result(*plain, "1\n", exited(0));
-    expect_result(*long_token, "unknown\n", exited(0));
-    EXPECT_LE(long_token->peak_kib - plain->peak_kib, 4096)
-        << "peak memory " << long_token->peak_kib << " KiB on the long token, " << plain->peak_kib
-        << " KiB on a plain drawing";
+    expect_flat_memory(program, {"a plain drawing", ":::\n:o:\n:::\n", "1\n"},
+                       {"the long token", token, "unknown\n"}, 4096);
 }
 
 // Arguments are ignored, whatever they look like.

@@ -182,6 +182,25 @@ void expect_run(const std::string& path, const standard_input& input, const std:
     }
 }
 
+void expect_flat_memory(const std::string& path, const expected_run& small,
+                        const expected_run& large, long allowance_kib, call_site where) {
+    const std::optional<run_result> low = run_to_judge(path, small.input, {}, where);
+    if (!low) {
+        return;
+    }
+    const std::optional<run_result> high = run_to_judge(path, large.input, {}, where);
+    if (!high) {
+        return;
+    }
+    judge(*low, small.out, exited(0), small.name, where);
+    judge(*high, large.out, exited(0), large.name, where);
+    if (high->peak_kib - low->peak_kib > allowance_kib) {
+        ADD_FAILURE_AT(where.file, where.line)
+            << "peak memory " << high->peak_kib << " KiB on " << large.name << ", " << low->peak_kib
+            << " KiB on " << small.name << ": more than " << allowance_kib << " KiB apart";
+    }
+}
+
 namespace {
 
 struct table_count {

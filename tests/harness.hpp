@@ -170,6 +170,15 @@ struct expected_run {
     std::string out;
 };
 
+// Expects the program to print small.out on small.input and large.out on
+// large.input, each with status 0, and its peak memory on large to exceed
+// that on small by at most allowance_kib. The large input is best a
+// repeated_input, which keeps the harness's own memory, and so the peak
+// of a child it forks, the same for both runs.
+void expect_flat_memory(const std::string& path, const expected_run& small,
+                        const expected_run& large, long allowance_kib,
+                        call_site where = {__builtin_FILE(), __builtin_LINE()});
+
 // Expects each of runs to exit with 0 and print its out, several at a
 // time, since they are independent and a program started under an emulator
 // takes a while to start: as many as there are processors, up to 32 and as

@@ -248,19 +248,8 @@ TEST(TurnGame, MemoryStaysFlatOnALongList) {
     // keeps is not slow as well; length plus turns is even.
     const repeated_input twos{
         .head = std::to_string(per_piece * pieces), .piece = piece, .times = pieces};
-    const std::optional<run_result> short_game = run_to_judge(program, "4 9 9 9 9");
-    if (!short_game) {
-        return;
-    }
-    const std::optional<run_result> long_list = run_to_judge(program, twos);
-    if (!long_list) {
-        return;
-    }
-    expect_result(*short_game, "First\n", exited(0));
-    expect_result(*long_list, "Second\n", exited(0));
-    EXPECT_LE(long_list->peak_kib - short_game->peak_kib, 4096)
-        << "peak memory " << long_list->peak_kib << " KiB on the long list, "
-        << short_game->peak_kib << " KiB on a short game";
+    expect_flat_memory(program, {"a short game", "4 9 9 9 9", "First\n"},
+                       {"the long list", twos, "Second\n"}, 4096);
 }
 
 // Every exit status that the README and the man page give, each way it
