@@ -2,11 +2,13 @@
 # Hardening as the OpenSSF Compiler Options Hardening Guide for C and C++
 # recommends, at the level Fedora and Ubuntu build with. A flag is added only
 # where the compiler or linker takes it, and only where the builder's own
-# flags (CXXFLAGS, LDFLAGS) say nothing of that setting: theirs win. PIE is
-# set whatever they say, and CMake's -pie comes after a -no-pie of theirs;
-# an LDFLAGS=-static still makes static programs, not PIE (both tried). The
-# flags go on the interface target hardening, for what links it; the
-# linker's alone also on link_hardening, which the tests link.
+# flags (CXXFLAGS, LDFLAGS) do not match its pattern below: theirs then win.
+# A spelling that no pattern matches, such as -Xlinker -z -Xlinker lazy,
+# gets ours after it, which wins (tried). CMake's -fPIE and -pie come after
+# their -fno-pie or -no-pie, but an LDFLAGS=-static still makes static
+# programs, not PIE (both tried). The flags go on the interface target
+# hardening, for what links it; the linker's alone also on link_hardening,
+# which the tests link.
 include(CheckCXXCompilerFlag)
 include(CheckLinkerFlag)
 include(CheckPIESupported)
