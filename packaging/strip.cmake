@@ -1,6 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Run by cpack on the staged files: strips the programs as Debian's dh_strip
-# does, leaving no .comment or .note section.
+# does, of their symbols and of the sections .comment and .note; the other
+# .note.* sections, the build ID's among them, stay.
 if(CPACK_INSTALLED_DIRECTORIES)
   return() # the source archive, which holds no program
 endif()
