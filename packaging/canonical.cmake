@@ -1,13 +1,13 @@
 # SPDX-License-Identifier: MIT
 # Run by cpack on each package it has made: makes it again from its own
-# contents, in a form that does not depend on who packages, where or with
-# what umask. Every member is owned by root, directories and programs are
-# 0755 and other files 0644, every time is the package's date, and members
-# are in name order. Debian's own tools do it: dpkg-deb for the .deb, which
-# also writes its ar members as 0644 and root's, and GNU tar with gzip -n for
-# the .tar.gz. Then the package must hold the files that cpack staged for
-# it, the programs or CMakeLists.txt among them; one that does not is
-# removed, and cpack fails.
+# contents, with owners, modes, times and order that do not come from who
+# packages or the umask: every member is owned by root, directories and
+# programs are 0755 and other files 0644, every time is the package's date,
+# and members are in name order. Debian's own tools do it: dpkg-deb for the
+# .deb, which also writes its ar members as 0644 and root's, and GNU tar
+# with gzip -n for the .tar.gz. Then the package must hold the files that
+# cpack staged for it, the programs or CMakeLists.txt among them; one that
+# does not is removed, and cpack fails.
 set(epoch "$ENV{SOURCE_DATE_EPOCH}")
 
 # No package is left that this script has not made and checked.
