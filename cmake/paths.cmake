@@ -6,8 +6,8 @@
 # .deb); a " or ; breaks project() in the build folder, and cpack or the
 # build in the source folder; a newline breaks Ninja, and so does a | in the
 # source folder; a #, < or > in the build folder breaks add_custom_command().
-# Not refused: a \, which CMake reads as a /, and a byte that is not UTF-8,
-# with which cpack fails in the build folder and leaves no package.
+# Not refused: a \, which CMake reads as a /, and the byte 0xff (not
+# UTF-8), with which cpack fails in the build folder and leaves no package.
 function(refuse_characters what path codes)
   set(found "")
   foreach(code IN LISTS codes)
