@@ -50,6 +50,12 @@ int shell_status(const termination& ending) {
     return ending.signal != 0 ? 128 + ending.signal : ending.code;
 }
 
+// How a case must end, as a failure shows it.
+std::string ending_of(const status_case& wanted) {
+    return "\"" + wanted.name + "\" expects: " + testing::PrintToString(wanted.status) +
+           ", which a shell shows as " + std::to_string(shell_status(wanted.status));
+}
+
 // The number that text is, or that begins it where only punctuation
 // follows ("141;"), of at most the three digits of a status.
 std::optional<int> number_in(std::string_view text) {
@@ -158,8 +164,7 @@ void expect_row(const std::string& readme, const std::string& program, const sta
     std::string wrong;
     for (const status_case* c : cases) {
         if (shell_status(c->status) != row.status) {
-            wrong += "\n  \"" + c->name + "\" expects: " + testing::PrintToString(c->status) +
-                     ", which a shell shows as " + std::to_string(shell_status(c->status));
+            wrong += "\n  " + ending_of(*c);
         }
     }
     if (!wrong.empty()) {
@@ -172,12 +177,15 @@ void expect_row(const std::string& readme, const std::string& program, const sta
 struct stated_status {
     int line = 0;
     int status = 0;
+    std::string item{};   // the text of the .TP item whose tag it is, if it is one
+    std::size_t word = 0; // else the index of its number among the text's words
 };
+
+using numbered_words = std::vector<std::pair<int, std::string>>; // each with its line
 
 // The numbers right after "status" or "status is" among words, each at
 // its line.
-std::vector<stated_status>
-statuses_after_status(const std::vector<std::pair<int, std::string>>& words) {
+std::vector<stated_status> statuses_after_status(const numbered_words& words) {
     std::vector<stated_status> stated;
     for (std::size_t i = 0; i + 1 < words.size(); ++i) {
         const std::size_t after = words[i + 1].second == "is" ? i + 2 : i + 1;
@@ -185,15 +193,56 @@ statuses_after_status(const std::vector<std::pair<int, std::string>>& words) {
             continue;
         }
         if (const std::optional<int> number = number_in(words[after].second)) {
-            stated.push_back({words[after].first, *number});
+            stated.push_back({.line = words[after].first, .status = *number, .word = after});
         }
     }
     return stated;
 }
 
+// The indexes among words of each word that follows the words of phrase.
+std::vector<std::size_t> after_phrase(const numbered_words& words, const std::string& phrase) {
+    std::vector<std::string> wanted;
+    std::istringstream in(phrase);
+    for (std::string word; in >> word;) {
+        wanted.push_back(word);
+    }
+    std::vector<std::size_t> found;
+    for (std::size_t i = 0; !wanted.empty() && i + wanted.size() < words.size(); ++i) {
+        std::size_t same = 0;
+        while (same < wanted.size() && words[i + same].second == wanted[same]) {
+            ++same;
+        }
+        if (same == wanted.size()) {
+            found.push_back(i + same);
+        }
+    }
+    return found;
+}
+
+// Whether line is a macro that ends a paragraph or an item: .TP, .PP,
+// .LP, .P, .IP or .SH.
+bool is_paragraph_macro(const std::string& line) {
+    constexpr std::array<std::string_view, 6> macros = {".TP", ".PP", ".LP", ".P", ".IP", ".SH"};
+    return std::any_of(macros.begin(), macros.end(), [&line](std::string_view macro) {
+        return line == macro || line.rfind(std::string(macro) + " ", 0) == 0;
+    });
+}
+
+// The text of the item from first, up to the next paragraph, its lines
+// joined with spaces so that a phrase may cross a line's end.
+std::string item_text(std::vector<numbered_line>::const_iterator first,
+                      std::vector<numbered_line>::const_iterator end) {
+    std::string item;
+    for (auto text = first; text != end && !is_paragraph_macro(text->text); ++text) {
+        item.append(item.empty() ? "" : " ").append(text->text);
+    }
+    return item;
+}
+
 struct statuses_stated {
     int heading = 0; // the section's line
     std::vector<stated_status> stated;
+    numbered_words words; // of the text but the .TP tags and comments
 };
 
 // The statuses that the section EXIT STATUS of a man page's source states,
@@ -206,7 +255,7 @@ std::optional<statuses_stated> statuses_in(const std::string& source) {
         return std::nullopt;
     }
     std::vector<stated_status> stated;
-    std::vector<std::pair<int, std::string>> words; // of the text, each with its line
+    numbered_words words;
     for (auto line = exit_status->lines.begin(); line != exit_status->lines.end(); ++line) {
         if (line->text.rfind(".\\\"", 0) == 0) {
             continue;
@@ -216,7 +265,9 @@ std::optional<statuses_stated> statuses_in(const std::string& source) {
             const std::string tag = line->text.rfind(".B ", 0) == 0 ? line->text.substr(3) : "";
             const std::optional<int> number = number_in(tag);
             if (number && std::to_string(*number) == tag) {
-                stated.push_back({line->number, *number});
+                stated.push_back({.line = line->number,
+                                  .status = *number,
+                                  .item = item_text(line + 1, exit_status->lines.end())});
             } else {
                 ADD_FAILURE_AT(source.c_str(), line->number)
                     << "a .TP item of EXIT STATUS whose tag is not \".B\" and a status";
@@ -230,7 +281,59 @@ std::optional<statuses_stated> statuses_in(const std::string& source) {
     }
     const std::vector<stated_status> in_text = statuses_after_status(words);
     stated.insert(stated.end(), in_text.begin(), in_text.end());
-    return statuses_stated{exit_status->heading, stated};
+    return statuses_stated{exit_status->heading, stated, words};
+}
+
+// A .TP item stands for the README rows whose phrases its text holds, and
+// for the cases that name them, each of which must end with its status.
+void expect_item(const std::string& source, const stated_status& item,
+                 const std::vector<status_case>& cases) {
+    bool named = false;
+    std::string wrong;
+    for (const status_case& c : cases) {
+        if (c.readme_row.empty() || item.item.find(c.readme_row) == std::string::npos) {
+            continue;
+        }
+        named = true;
+        if (shell_status(c.status) != item.status) {
+            wrong += "\n  " + ending_of(c);
+        }
+    }
+    if (!named) {
+        ADD_FAILURE_AT(source.c_str(), item.line)
+            << "the item of status " << item.status << " in EXIT STATUS holds no case's "
+            << "README row: \"" << item.item << "\"";
+    } else if (!wrong.empty()) {
+        ADD_FAILURE_AT(source.c_str(), item.line)
+            << "status " << item.status << " for \"" << item.item
+            << "\", which the cases whose README rows it holds do not end with:" << wrong;
+    }
+}
+
+// Expects each phrase of each case's man_says to be in the page's text
+// once, followed by the case's status; gives which of the text's words
+// follow such a phrase.
+std::vector<bool> expect_phrases(const std::string& source, const statuses_stated& page,
+                                 const std::vector<status_case>& cases) {
+    std::vector<bool> claimed(page.words.size());
+    for (const status_case& c : cases) {
+        for (const std::string& phrase : c.man_says) {
+            const std::vector<std::size_t> found = after_phrase(page.words, phrase);
+            if (found.size() != 1) {
+                ADD_FAILURE_AT(source.c_str(), page.heading)
+                    << "EXIT STATUS holds \"" << phrase << "\" " << found.size()
+                    << " times, where it must hold it once, for the case \"" << c.name << "\"";
+                continue;
+            }
+            claimed[found[0]] = true;
+            const auto& [line, word] = page.words[found[0]];
+            if (number_in(word) != shell_status(c.status)) {
+                ADD_FAILURE_AT(source.c_str(), line)
+                    << word << " after \"" << phrase << "\", where " << ending_of(c);
+            }
+        }
+    }
+    return claimed;
 }
 
 } // namespace
@@ -287,19 +390,20 @@ void expect_man_statuses(const std::string& source, const std::vector<status_cas
     for (const status_case& c : cases) {
         ends.emplace(shell_status(c.status), &c);
     }
-    std::string all_ends;
-    for (const auto& [status, first] : ends) {
-        all_ends += (all_ends.empty() ? "" : ", ") + std::to_string(status);
-    }
     const std::optional<statuses_stated> page = statuses_in(source);
     if (!page) {
         return;
     }
     for (const stated_status& s : page->stated) {
-        if (!ends.contains(s.status)) {
+        if (!s.item.empty()) {
+            expect_item(source, s, cases);
+        }
+    }
+    const std::vector<bool> claimed = expect_phrases(source, *page, cases);
+    for (const stated_status& s : page->stated) {
+        if (s.item.empty() && !claimed[s.word]) {
             ADD_FAILURE_AT(source.c_str(), s.line)
-                << "status " << s.status << " in EXIT STATUS, which a shell shows for no case; "
-                << "it shows " << all_ends << " for the cases";
+                << "status " << s.status << " in EXIT STATUS follows no phrase that a case names";
         }
     }
     for (const auto& [status, first] : ends) {

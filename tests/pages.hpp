@@ -26,12 +26,14 @@ void expect_readme_statuses(const std::string& readme, const std::string& progra
                             const std::vector<status_case>& cases,
                             call_site where = {__builtin_FILE(), __builtin_LINE()});
 
-// Expects the section ".SH EXIT STATUS" of the man page at source to state
-// the statuses that a shell shows for how the cases end, and no other: the
-// tag of each .TP item (".B 1"), and each number right after "status" or
-// "status is" in its text. A stated status that is no case's, or a .TP tag
-// that is no status, fails at its line; a case's status that the section
-// does not state fails at the section's heading, naming the case.
+// Expects the section ".SH EXIT STATUS" of the man page at source to give
+// each case's status, as a shell shows it, where it speaks of that case.
+// The tag of a .TP item (".B 1") is the status of the cases whose README
+// row phrases its text holds, and it must hold one. A number right after
+// "status" or "status is" in the text must follow a phrase that a case's
+// man_says names, and be that case's status; each such phrase must be
+// there once. A mismatch fails at the page's line; a case's status that
+// the section does not state at all fails at its heading.
 void expect_man_statuses(const std::string& source, const std::vector<status_case>& cases);
 
 } // namespace pages
