@@ -6,8 +6,9 @@
 # .deb); a " or ; breaks project() in the build folder, and cpack or the
 # build in the source folder; a newline breaks Ninja, and so does a | in the
 # source folder; a #, < or > in the build folder breaks add_custom_command().
-# Not refused: a \, which CMake reads as a /, and the byte 0xff (not
-# UTF-8), with which cpack fails in the build folder and leaves no package.
+# A build folder's path that is not UTF-8 (tried: the byte 0xff) makes
+# cpack fail, and iconv tells; in the source folder's, the package was made.
+# Not refused: a \, which CMake reads as a /.
 function(refuse_characters what path codes)
   set(found "")
   foreach(code IN LISTS codes)
@@ -28,3 +29,14 @@ endfunction()
 # newline " ; [ ] |, and # < > in the build folder
 refuse_characters(source "${CMAKE_SOURCE_DIR}" "10;34;59;91;93;124")
 refuse_characters(build "${CMAKE_BINARY_DIR}" "10;34;35;59;60;62;91;93")
+find_program(ICONV iconv)
+if(NOT ICONV)
+  message(FATAL_ERROR "iconv not found, which configure checks the folders' paths with: "
+    "install the Debian package libc-bin")
+endif()
+execute_process(COMMAND printf %s "${CMAKE_BINARY_DIR}" COMMAND ${ICONV} -f UTF-8 -t UTF-8
+  OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE not_utf8)
+if(not_utf8)
+  message(FATAL_ERROR "The build folder's path is not UTF-8, which this build cannot handle "
+    "there:\n${CMAKE_BINARY_DIR}\nChoose a folder whose path is.")
+endif()
