@@ -197,7 +197,7 @@ program_files open_files(const standard_input& input, const run_options& options
 // shell expects.
 void reset_signals() {
     for (int sig = 1; sig < NSIG; ++sig) {
-        (void)signal(sig, SIG_DFL); // fails harmlessly for SIGKILL, SIGSTOP and unused numbers
+        (void)signal(sig, SIG_DFL); // fails harmlessly for SIGKILL, SIGSTOP and glibc's 32 and 33
     }
     sigset_t none;
     sigemptyset(&none);
@@ -527,7 +527,7 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     // descriptors or the exec itself.
     pipe_ends report = open_pipe();
 
-    // The child only calls execve, on the path found here.
+    // The child looks nothing up: it calls execve on the path found here.
     started s{.limit = deadline(time_limit)};
     const pid_t parent = getpid();
     s.process = fork_child([&] {
