@@ -32,7 +32,7 @@ bool is_open(int fd, const char* name) {
 int main() {
     std::ios::sync_with_stdio(false);
     std::cin.tie(nullptr);
-    // Fails on a closed descriptor, and reads whatever file took its number.
+    // Fails on a closed descriptor; reads a file that took its number.
     char first = 0;
     std::cin >> first;
     const bool input_open = is_open(STDIN_FILENO, "standard input");
