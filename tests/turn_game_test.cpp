@@ -189,9 +189,9 @@ TEST(TurnGame, AgreesWithPlayingTheTurns) {
 
 // Too long to play turn by turn; each answer follows from the parity of the
 // kept length plus the sum of v - 2 over the values above 2 that stay. The
-// answer costs a few milliseconds, where reading the 2^31 values that a
-// failed read leaves would take seconds at any speed: a second of processor
-// time tells the two apart on any machine.
+// answer costs a few milliseconds. A turn_game that reads on through the
+// 2^31 values that a failed read leaves took 105 to 108 s of processor time
+// here, with either C++ library, so a second tells the two apart.
 TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
     const game_case cases[] = {
         // 1 value, 2147483645 turns: even.
@@ -231,11 +231,11 @@ TEST(TurnGame, AnswersAtOnceWhatTakesTooLongToPlay) {
 // No list is kept, so 4,194,304 values, which a list of 32-bit values holds
 // in 16 MiB, must not raise the peak memory over that of a short game by
 // more than 4 MiB, which allows for what the system lends a process. Here a
-// turn_game that kept them in a std::vector raised it by 16.1 MiB, natively
-// and under qemu (36.3 MiB under the sanitizers), and this one by 0.2 MiB
-// at most. The values are given in pieces of 64 KiB, so that the harness's
-// own memory, which a forked child starts with, stays the same for both
-// runs.
+// turn_game that kept them in a std::vector raised it by 16.0 MiB natively,
+// 16.1 MiB under qemu for arm64 and 36.3 MiB under the sanitizers, and this
+// one by 0.25 MiB at most. The values are given in pieces of 64 KiB, so
+// that the harness's own memory, which a forked child starts with, stays the
+// same for both runs.
 TEST(TurnGame, MemoryStaysFlatOnALongList) {
     constexpr std::size_t per_piece = 32768;
     constexpr std::size_t pieces = 128;
@@ -365,7 +365,7 @@ TEST(TurnGame, ExitStatuses) {
     pages::expect_man_statuses(paths::turn_game_man, cases);
 }
 
-// Arguments are ignored, whatever they look like.
+// Arguments are ignored: options, a dash, a file's name and an empty one.
 TEST(TurnGame, ArgumentsAreIgnored) {
     run_options with_arguments;
     with_arguments.arguments = {"--help", "-", "-v", "samples/x.txt", ""};
