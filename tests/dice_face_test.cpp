@@ -194,7 +194,7 @@ TEST(DiceFace, MemoryStaysFlatOnALongToken) {
                        {"the long token", token, "unknown\n"}, 4096);
 }
 
-// Arguments are ignored, whatever they look like.
+// Arguments are ignored: options, a dash, a file's name and an empty one.
 TEST(DiceFace, ArgumentsAreIgnored) {
     run_options with_arguments;
     with_arguments.arguments = {"--help", "-", "-v", "samples/x.txt", ""};
