@@ -76,9 +76,8 @@ void expect_example(const example& shown, const std::string& source) {
             << "an example must pipe its input into a program under test";
         return;
     }
-    // In the C locale, which every system has: a shell such as bash warns
-    // on standard error of a locale that is not installed, and printf's
-    // escapes of ASCII give the same bytes in every locale.
+    // In the C locale, which POSIX requires: bash warns on standard error
+    // of a locale that is not installed (tried with LC_ALL=xx_YY.UTF-8).
     run_options in_c_locale;
     in_c_locale.environment = {"LC_ALL=C"};
     run_result input;
