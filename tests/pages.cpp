@@ -177,8 +177,10 @@ void expect_row(const std::string& readme, const std::string& program, const sta
 struct stated_status {
     int line = 0;
     int status = 0;
-    std::string item{};   // the text of the .TP item whose tag it is, if it is one
-    std::size_t word = 0; // else the index of its number among the text's words
+    std::string item{}; // the text of the .TP item whose tag it is, if it is one
+    // Else the index of its number among the text's words: none for a tag,
+    // whose item may be empty.
+    std::optional<std::size_t> word{};
 };
 
 using numbered_words = std::vector<std::pair<int, std::string>>; // each with its line
@@ -395,13 +397,13 @@ void expect_man_statuses(const std::string& source, const std::vector<status_cas
         return;
     }
     for (const stated_status& s : page->stated) {
-        if (!s.item.empty()) {
+        if (!s.word) {
             expect_item(source, s, cases);
         }
     }
     const std::vector<bool> claimed = expect_phrases(source, *page, cases);
     for (const stated_status& s : page->stated) {
-        if (s.item.empty() && !claimed[s.word]) {
+        if (s.word && !claimed[*s.word]) {
             ADD_FAILURE_AT(source.c_str(), s.line)
                 << "status " << s.status << " in EXIT STATUS follows no phrase that a case names";
         }
