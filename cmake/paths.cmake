@@ -40,3 +40,12 @@ if(not_utf8)
   message(FATAL_ERROR "The build folder's path is not UTF-8, which this build cannot handle "
     "there:\n${CMAKE_BINARY_DIR}\nChoose a folder whose path is.")
 endif()
+# A build in the source folder itself mixes its files with the sources, and
+# the source archive would pack them.
+file(REAL_PATH "${CMAKE_SOURCE_DIR}" real_source)
+file(REAL_PATH "${CMAKE_BINARY_DIR}" real_build)
+if(real_source STREQUAL real_build)
+  message(FATAL_ERROR "The build folder is the source folder:\n${CMAKE_SOURCE_DIR}\n"
+    "Remove the CMakeCache.txt and CMakeFiles that this run left there, and build in a "
+    "folder of its own, such as: cmake -S . -B build")
+endif()

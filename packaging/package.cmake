@@ -33,8 +33,8 @@ function(path_pattern out path)
 endfunction()
 path_pattern(source_dir "${PROJECT_SOURCE_DIR}")
 set(CPACK_SOURCE_IGNORE_FILES "^${source_dir}/build/" "^${source_dir}/\\.git(/|$)")
-# Not for a build tree that holds the source tree (the top folder itself, or
-# a folder above it), which would leave out every file.
+# Not for a build tree above the source tree, which would leave out every
+# file; cmake/paths.cmake refuses the source tree itself.
 cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${PROJECT_SOURCE_DIR}" NORMALIZE build_holds_source)
 if(NOT build_holds_source)
   path_pattern(binary_dir "${PROJECT_BINARY_DIR}")
