@@ -89,17 +89,20 @@ TEST(DiceFace, Reading) {
 // Each case names the row of the README's table that it stands for, and
 // the table and the man page's EXIT STATUS are held to the cases' statuses.
 TEST(DiceFace, ExitStatuses) {
+    // The first rows answer in full each input whose answer a later row
+    // loses, so that a row's name holds: a program that leaves one write
+    // unchecked fails there.
     const std::string five = "o:o\n:o:\no:o\n";
-    const std::string unknown = "xyz\n";
+    const std::string unknown = "xyz xyz xyz\n";
     const std::string two_rows = "o:o :o:\n";
     using out = standard_output;
     const std::vector<status_case> cases = {
         {.name = "a value, with the writer open",
-         .input = held_pipe{.text = ":::\n:o:\n:::\n"},
-         .answer = "1\n",
+         .input = held_pipe{.text = five},
+         .answer = "5\n",
          .readme_row = "answer was written"},
         {.name = "unknown, with the writer open",
-         .input = held_pipe{.text = "xyz xyz xyz\n"},
+         .input = held_pipe{.text = unknown},
          .answer = "unknown\n",
          .readme_row = "answer was written"},
         {.name = "a directory as input",

@@ -261,17 +261,24 @@ TEST(TurnGame, MemoryStaysFlatOnALongList) {
 // Each case names the row of the README's table that it stands for, and
 // the table and the man page's EXIT STATUS are held to the cases' statuses.
 TEST(TurnGame, ExitStatuses) {
-    const std::string first = "1 3";
-    const std::string second = "2 2 2";
-    const std::string none = "1 1";
+    // The first rows answer in full each input whose answer a later row
+    // loses, so that a row's name holds: a program that leaves one write
+    // unchecked fails there.
+    const std::string first = "2 5 2\n";
+    const std::string second = "2 2 2\n";
+    const std::string none = "1 1\n";
     using out = standard_output;
     const std::vector<status_case> cases = {
-        {.name = "an answer, with the writer open",
-         .input = held_pipe{.text = "2 5 2\n"},
+        {.name = "First, with the writer open",
+         .input = held_pipe{.text = first},
          .answer = "First\n",
          .readme_row = "answer was written"},
+        {.name = "Second, with the writer open",
+         .input = held_pipe{.text = second},
+         .answer = "Second\n",
+         .readme_row = "answer was written"},
         {.name = "no answer, with the writer open",
-         .input = held_pipe{.text = "2 1 1\n"},
+         .input = held_pipe{.text = none},
          .readme_row = "no value was kept"},
         {.name = "a directory as input",
          .input = input_file{"/"},
