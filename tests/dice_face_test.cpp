@@ -86,12 +86,13 @@ TEST(DiceFace, Reading) {
 // ignored each show half of it. A row on a held pipe also shows that the
 // answer comes without waiting for the end of input, which a terminal
 // never sends on its own, and that nothing after the third row is read.
-// Each case names the row of the README's table that it stands for, and
-// the table and the man page's EXIT STATUS are held to the cases' statuses.
+// Each case names the row of the README's table that it stands for; the
+// rows of the table and the items of the man page's EXIT STATUS must give
+// the cases' statuses (tests/pages.hpp).
 TEST(DiceFace, ExitStatuses) {
     // The first rows answer in full each input whose answer a later row
-    // loses, so that a row's name holds: a program that leaves one write
-    // unchecked fails there.
+    // loses, so that the later row's name holds, and a program that leaves
+    // the write of that answer unchecked fails it.
     const std::string five = "o:o\n:o:\no:o\n";
     const std::string unknown = "xyz xyz xyz\n";
     const std::string two_rows = "o:o :o:\n";
@@ -120,9 +121,7 @@ TEST(DiceFace, ExitStatuses) {
         {.name = "a read fails after two rows",
          .input = held_pipe{.text = two_rows, .reads_fail = true},
          .status = exited(1),
-         .readme_row = "could not be read",
-         .man_says = {"and the failed read makes the status",
-                      "controlling terminal, the status is"}},
+         .readme_row = "could not be read"},
         {.name = "a value lost to a full disk",
          .input = five,
          .out = out::full_disk,
@@ -147,33 +146,28 @@ TEST(DiceFace, ExitStatuses) {
          .input = five,
          .out = out::gone_reader,
          .status = killed_by(SIGPIPE),
-         .readme_row = "reader has already gone",
-         .man_says = {"as it writes its answer, which a shell shows as status"}},
+         .readme_row = "reader has already gone"},
         {.name = "unknown to a gone reader",
          .input = unknown,
          .out = out::gone_reader,
          .status = killed_by(SIGPIPE),
-         .readme_row = "reader has already gone",
-         .man_says = {"as it writes its answer, which a shell shows as status"}},
+         .readme_row = "reader has already gone"},
         {.name = "a value to a gone reader, SIGPIPE ignored",
          .input = five,
          .out = out::gone_reader,
          .ignored_signals = {SIGPIPE},
          .status = exited(1),
-         .readme_row = "could not be written",
-         .man_says = {"the write fails instead and the status is"}},
+         .readme_row = "could not be written"},
         {.name = "unknown to a gone reader, SIGPIPE ignored",
          .input = unknown,
          .out = out::gone_reader,
          .ignored_signals = {SIGPIPE},
          .status = exited(1),
-         .readme_row = "could not be written",
-         .man_says = {"the write fails instead and the status is"}},
+         .readme_row = "could not be written"},
         {.name = "SIGHUP while it waits for the third row",
          .input = held_pipe{.text = two_rows, .signal = SIGHUP},
          .status = killed_by(SIGHUP),
-         .readme_row = "SIGHUP came",
-         .man_says = {"the signal ends the program, which a shell shows as status"}},
+         .readme_row = "SIGHUP came"},
         {.name = "SIGHUP ignored, then the third row",
          .input = held_pipe{.text = two_rows, .signal = SIGHUP, .rest = "o:o\n"},
          .ignored_signals = {SIGHUP},

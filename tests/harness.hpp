@@ -202,9 +202,6 @@ struct status_case {
     // A phrase of the "When" cell of the row of the README's table of exit
     // statuses that this case stands for (tests/pages.hpp).
     std::string readme_row{};
-    // Phrases of the man page's EXIT STATUS, each followed there by the
-    // status that a shell shows for this case (tests/pages.hpp).
-    std::vector<std::string> man_says{};
 };
 
 // Expects each case, one at a time. Cases that cannot be judged here are

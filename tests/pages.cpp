@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstddef>
 #include <fstream>
 #include <map>
@@ -45,29 +44,25 @@ std::optional<section> section_of(const std::string& file, const std::string& he
     return s;
 }
 
-// The status that a shell shows for a program that ended so.
 int shell_status(const termination& ending) {
     return ending.signal != 0 ? 128 + ending.signal : ending.code;
 }
 
-// How a case must end, as a failure shows it.
-std::string ending_of(const status_case& wanted) {
-    return "\"" + wanted.name + "\" expects: " + testing::PrintToString(wanted.status) +
-           ", which a shell shows as " + std::to_string(shell_status(wanted.status));
-}
-
-// The number that text is, or that begins it where only punctuation
-// follows ("141;"), of at most the three digits of a status.
-std::optional<int> number_in(std::string_view text) {
-    const std::size_t digits = std::min(text.find_first_not_of("0123456789"), text.size());
-    const bool punctuation_after =
-        std::all_of(text.begin() + static_cast<std::ptrdiff_t>(digits), text.end(), [](char after) {
-            return std::ispunct(static_cast<unsigned char>(after)) != 0;
-        });
-    if (digits == 0 || digits > 3 || !punctuation_after) {
+// The status that text is: one to three digits, as a shell shows a
+// status, with no leading zero.
+std::optional<int> status_in(const std::string& text) {
+    if (text.empty() || text.size() > 3 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
     }
-    return std::stoi(std::string(text.substr(0, digits)));
+    const int status = std::stoi(text);
+    return std::to_string(status) == text ? std::optional<int>(status) : std::nullopt;
+}
+
+// How a case must end, as a failure shows it.
+std::string ending_of(const status_case& c) {
+    return "\"" + c.name + "\" expects: " + testing::PrintToString(c.status) +
+           ", which a shell shows as " + std::to_string(shell_status(c.status));
 }
 
 // The cells of a table's row, "| a | b |", trimmed.
@@ -87,30 +82,30 @@ struct status_row {
     int line = 0;
     int status = 0;
     std::string when;
+    std::vector<const status_case*> cases{}; // that name it
 };
 
-// The programs whose name, with a colon, may begin a row's "When" cell.
-constexpr std::array<std::string_view, 2> programs = {"dice_face", "turn_game"};
-
-// Whether the row whose "When" cell is when is program's: unless it begins
-// with another's name and a colon.
-bool is_for(const std::string& when, const std::string& program) {
-    return std::none_of(programs.begin(), programs.end(), [&](std::string_view name) {
+// Whether the row whose "When" cell is when is another program's than
+// program: it begins with that one's name and a colon.
+bool is_another_programs(const std::string& when, const std::string& program) {
+    constexpr std::array<std::string_view, 2> programs = {"dice_face", "turn_game"};
+    return std::any_of(programs.begin(), programs.end(), [&](std::string_view name) {
         return name != program && when.rfind(std::string(name) + ":", 0) == 0;
     });
 }
 
-// The rows of the table of exit statuses, after a failure at its line for
-// each that gives no number as its status; none, after a failure, where
+// program's rows of the table under "## Exit status", after a failure at
+// the line of each row that cannot be read; none, after a failure, where
 // there is no such table.
-std::optional<std::vector<status_row>> status_rows(const std::string& readme) {
+std::optional<std::vector<status_row>> rows_of(const std::string& readme,
+                                               const std::string& program) {
     const std::optional<section> exit_status = section_of(readme, "## Exit status");
     if (!exit_status) {
         return std::nullopt;
     }
     const std::vector<numbered_line>& lines = exit_status->lines;
     std::size_t head = 0;
-    while (head < lines.size() && lines[head].text.rfind('|', 0) != 0) {
+    while (head < lines.size() && !lines[head].text.starts_with('|')) {
         ++head;
     }
     if (head == lines.size()) {
@@ -130,212 +125,29 @@ std::optional<std::vector<status_row>> status_rows(const std::string& readme) {
     }
     std::vector<status_row> rows;
     // The rows follow the line of dashes under the head.
-    for (std::size_t i = head + 2; i < lines.size() && lines[i].text.rfind('|', 0) == 0; ++i) {
-        const std::vector<std::string> cells = cells_of(lines[i].text);
+    for (std::size_t i = head + 2; i < lines.size() && lines[i].text.starts_with('|'); ++i) {
+        const numbered_line* const line = &lines[i];
+        const std::vector<std::string> cells = cells_of(line->text);
         if (cells.size() != columns.size()) {
-            ADD_FAILURE_AT(readme.c_str(), lines[i].number)
+            ADD_FAILURE_AT(readme.c_str(), line->number)
                 << cells.size() << " cells, under " << columns.size() << " columns";
+        } else if (is_another_programs(cells[when_column], program)) {
             continue;
-        }
-        const std::optional<int> number = number_in(cells[status_column]);
-        if (!number || std::to_string(*number) != cells[status_column]) {
-            ADD_FAILURE_AT(readme.c_str(), lines[i].number)
-                << "the status " << cells[status_column] << " is not a number";
+        } else if (const std::optional<int> status = status_in(cells[status_column])) {
+            rows.push_back({line->number, *status, cells[when_column]});
         } else {
-            rows.push_back({lines[i].number, *number, cells[when_column]});
+            ADD_FAILURE_AT(readme.c_str(), line->number)
+                << "the status " << cells[status_column] << " is not a number";
         }
     }
     return rows;
 }
 
-// Whether phrase, which must not be empty, is in the row's "When" cell.
-bool holds_phrase(const status_row& row, const std::string& phrase) {
-    return !phrase.empty() && row.when.find(phrase) != std::string::npos;
-}
-
-// Expects the row of program's to be named by a case, and to give the
-// status that a shell shows for each case that names it.
-void expect_row(const std::string& readme, const std::string& program, const status_row& row,
-                const std::vector<const status_case*>& cases) {
-    if (cases.empty()) {
-        ADD_FAILURE_AT(readme.c_str(), row.line)
-            << "no case of " << program << " names this row: \"" << row.when << "\"";
-    }
-    std::string wrong;
-    for (const status_case* c : cases) {
-        if (shell_status(c->status) != row.status) {
-            wrong += "\n  " + ending_of(*c);
-        }
-    }
-    if (!wrong.empty()) {
-        ADD_FAILURE_AT(readme.c_str(), row.line)
-            << "status " << row.status << " for \"" << row.when << "\", which " << program
-            << "'s cases that name this row do not end with:" << wrong;
-    }
-}
-
-struct stated_status {
-    int line = 0;
-    int status = 0;
-    std::string item{}; // the text of the .TP item whose tag it is, if it is one
-    // Else the index of its number among the text's words: none for a tag,
-    // whose item may be empty.
-    std::optional<std::size_t> word{};
-};
-
-using numbered_words = std::vector<std::pair<int, std::string>>; // each with its line
-
-// The numbers right after "status" or "status is" among words, each at
-// its line.
-std::vector<stated_status> statuses_after_status(const numbered_words& words) {
-    std::vector<stated_status> stated;
-    for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-        const std::size_t after = words[i + 1].second == "is" ? i + 2 : i + 1;
-        if (words[i].second != "status" || after == words.size()) {
-            continue;
-        }
-        if (const std::optional<int> number = number_in(words[after].second)) {
-            stated.push_back({.line = words[after].first, .status = *number, .word = after});
-        }
-    }
-    return stated;
-}
-
-// The indexes among words of each word that follows the words of phrase.
-std::vector<std::size_t> after_phrase(const numbered_words& words, const std::string& phrase) {
-    std::vector<std::string> wanted;
-    std::istringstream in(phrase);
-    for (std::string word; in >> word;) {
-        wanted.push_back(word);
-    }
-    std::vector<std::size_t> found;
-    for (std::size_t i = 0; !wanted.empty() && i + wanted.size() < words.size(); ++i) {
-        std::size_t same = 0;
-        while (same < wanted.size() && words[i + same].second == wanted[same]) {
-            ++same;
-        }
-        if (same == wanted.size()) {
-            found.push_back(i + same);
-        }
-    }
-    return found;
-}
-
-// Whether line is a macro that ends a paragraph or an item: .TP, .PP,
-// .LP, .P, .IP or .SH.
-bool is_paragraph_macro(const std::string& line) {
-    constexpr std::array<std::string_view, 6> macros = {".TP", ".PP", ".LP", ".P", ".IP", ".SH"};
-    return std::any_of(macros.begin(), macros.end(), [&line](std::string_view macro) {
-        return line == macro || line.rfind(std::string(macro) + " ", 0) == 0;
-    });
-}
-
-// The text of the item from first, up to the next paragraph, its lines
-// joined with spaces so that a phrase may cross a line's end.
-std::string item_text(std::vector<numbered_line>::const_iterator first,
-                      std::vector<numbered_line>::const_iterator end) {
-    std::string item;
-    for (auto text = first; text != end && !is_paragraph_macro(text->text); ++text) {
-        item.append(item.empty() ? "" : " ").append(text->text);
-    }
-    return item;
-}
-
-struct statuses_stated {
-    int heading = 0; // the section's line
-    std::vector<stated_status> stated;
-    numbered_words words; // of the text but the .TP tags and comments
-};
-
-// The statuses that the section EXIT STATUS of a man page's source states,
-// each at its line, after a failure at the tag of each .TP item that is not
-// a status. The words of comment lines are left out. None, after a failure,
-// where there is no such section.
-std::optional<statuses_stated> statuses_in(const std::string& source) {
-    const std::optional<section> exit_status = section_of(source, ".SH EXIT STATUS");
-    if (!exit_status) {
-        return std::nullopt;
-    }
-    std::vector<stated_status> stated;
-    numbered_words words;
-    for (auto line = exit_status->lines.begin(); line != exit_status->lines.end(); ++line) {
-        if (line->text.rfind(".\\\"", 0) == 0) {
-            continue;
-        }
-        if (line->text == ".TP" && line + 1 != exit_status->lines.end()) {
-            ++line;
-            const std::string tag = line->text.rfind(".B ", 0) == 0 ? line->text.substr(3) : "";
-            const std::optional<int> number = number_in(tag);
-            if (number && std::to_string(*number) == tag) {
-                stated.push_back({.line = line->number,
-                                  .status = *number,
-                                  .item = item_text(line + 1, exit_status->lines.end())});
-            } else {
-                ADD_FAILURE_AT(source.c_str(), line->number)
-                    << "a .TP item of EXIT STATUS whose tag is not \".B\" and a status";
-            }
-            continue;
-        }
-        std::istringstream in(line->text);
-        for (std::string word; in >> word;) {
-            words.emplace_back(line->number, word);
-        }
-    }
-    const std::vector<stated_status> in_text = statuses_after_status(words);
-    stated.insert(stated.end(), in_text.begin(), in_text.end());
-    return statuses_stated{exit_status->heading, stated, words};
-}
-
-// A .TP item stands for the README rows whose phrases its text holds, and
-// for the cases that name them, each of which must end with its status.
-void expect_item(const std::string& source, const stated_status& item,
-                 const std::vector<status_case>& cases) {
-    bool named = false;
-    std::string wrong;
-    for (const status_case& c : cases) {
-        if (c.readme_row.empty() || item.item.find(c.readme_row) == std::string::npos) {
-            continue;
-        }
-        named = true;
-        if (shell_status(c.status) != item.status) {
-            wrong += "\n  " + ending_of(c);
-        }
-    }
-    if (!named) {
-        ADD_FAILURE_AT(source.c_str(), item.line)
-            << "the item of status " << item.status << " in EXIT STATUS holds no case's "
-            << "README row: \"" << item.item << "\"";
-    } else if (!wrong.empty()) {
-        ADD_FAILURE_AT(source.c_str(), item.line)
-            << "status " << item.status << " for \"" << item.item
-            << "\", which the cases whose README rows it holds do not end with:" << wrong;
-    }
-}
-
-// Expects each phrase of each case's man_says to be in the page's text
-// once, followed by the case's status; gives which of the text's words
-// follow such a phrase.
-std::vector<bool> expect_phrases(const std::string& source, const statuses_stated& page,
-                                 const std::vector<status_case>& cases) {
-    std::vector<bool> claimed(page.words.size());
-    for (const status_case& c : cases) {
-        for (const std::string& phrase : c.man_says) {
-            const std::vector<std::size_t> found = after_phrase(page.words, phrase);
-            if (found.size() != 1) {
-                ADD_FAILURE_AT(source.c_str(), page.heading)
-                    << "EXIT STATUS holds \"" << phrase << "\" " << found.size()
-                    << " times, where it must hold it once, for the case \"" << c.name << "\"";
-                continue;
-            }
-            claimed[found[0]] = true;
-            const auto& [line, word] = page.words[found[0]];
-            if (number_in(word) != shell_status(c.status)) {
-                ADD_FAILURE_AT(source.c_str(), line)
-                    << word << " after \"" << phrase << "\", where " << ending_of(c);
-            }
-        }
-    }
-    return claimed;
+// The rows whose "When" cell holds phrase, which must not be empty.
+auto holding(const std::string& phrase) {
+    return [&phrase](const status_row& row) {
+        return !phrase.empty() && row.when.find(phrase) != std::string::npos;
+    };
 }
 
 } // namespace
@@ -356,65 +168,94 @@ std::vector<std::string> lines_of(const std::string& file) {
 
 void expect_readme_statuses(const std::string& readme, const std::string& program,
                             const std::vector<status_case>& cases, call_site where) {
-    std::optional<std::vector<status_row>> rows = status_rows(readme);
+    std::optional<std::vector<status_row>> rows = rows_of(readme, program);
     if (!rows) {
         return;
     }
-    std::erase_if(*rows, [&](const status_row& row) { return !is_for(row.when, program); });
-    std::vector<std::vector<const status_case*>> named(rows->size()); // the cases naming each row
     std::map<std::string, std::string> lost; // the cases of each phrase in no row or in several
     for (const status_case& c : cases) {
-        const auto holds = [&c](const status_row& row) { return holds_phrase(row, c.readme_row); };
-        const auto found = std::find_if(rows->begin(), rows->end(), holds);
-        if (found != rows->end() && std::count_if(rows->begin(), rows->end(), holds) == 1) {
-            named[static_cast<std::size_t>(found - rows->begin())].push_back(&c);
+        const auto found = std::find_if(rows->begin(), rows->end(), holding(c.readme_row));
+        if (found != rows->end() &&
+            std::count_if(rows->begin(), rows->end(), holding(c.readme_row)) == 1) {
+            found->cases.push_back(&c);
         } else {
             lost[c.readme_row] += "\n  \"" + c.name + "\"";
         }
     }
     for (const auto& [phrase, names_of_cases] : lost) {
-        const auto holds = [&phrase = phrase](const status_row& row) {
-            return holds_phrase(row, phrase);
-        };
         ADD_FAILURE_AT(where.file, where.line)
             << "the README row \"" << phrase << "\" is in "
-            << std::count_if(rows->begin(), rows->end(), holds) << " of " << program
+            << std::count_if(rows->begin(), rows->end(), holding(phrase)) << " of " << program
             << "'s rows of the table of exit statuses in " << readme
             << ", where it must be in one, for the cases:" << names_of_cases;
     }
-    for (std::size_t i = 0; i < rows->size(); ++i) {
-        expect_row(readme, program, (*rows)[i], named[i]);
+    for (const status_row& row : *rows) {
+        if (row.cases.empty()) {
+            ADD_FAILURE_AT(readme.c_str(), row.line)
+                << "no case of " << program << " names this row: \"" << row.when << "\"";
+        }
+        std::string wrong;
+        for (const status_case* c : row.cases) {
+            if (shell_status(c->status) != row.status) {
+                wrong += "\n  " + ending_of(*c);
+            }
+        }
+        if (!wrong.empty()) {
+            ADD_FAILURE_AT(readme.c_str(), row.line)
+                << "status " << row.status << " for \"" << row.when << "\", which " << program
+                << "'s cases that name this row do not end with:" << wrong;
+        }
     }
 }
 
 void expect_man_statuses(const std::string& source, const std::vector<status_case>& cases) {
+    const std::optional<section> exit_status = section_of(source, ".SH EXIT STATUS");
+    if (!exit_status) {
+        return;
+    }
+    std::map<int, int> items; // the status of each item, and its tag's line
+    const std::vector<numbered_line>& lines = exit_status->lines;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& [number, text] = lines[i];
+        if (i > 0 && lines[i - 1].text == ".TP") {
+            const std::optional<int> status =
+                text.starts_with(".B ") ? status_in(text.substr(3)) : std::nullopt;
+            if (!status) {
+                ADD_FAILURE_AT(source.c_str(), number)
+                    << "the tag of a .TP item of EXIT STATUS is not \".B\" and a status: " << text;
+            } else if (const auto [first, added] = items.emplace(*status, number); !added) {
+                ADD_FAILURE_AT(source.c_str(), number)
+                    << "status " << *status << " is the tag of the item at line " << first->second
+                    << " too";
+            }
+        } else if (!text.starts_with(".\\\"") &&
+                   text.find_first_of("0123456789") != std::string::npos) {
+            ADD_FAILURE_AT(source.c_str(), number)
+                << "a digit in EXIT STATUS, where only the tags of .TP items may give a number: "
+                << text;
+        }
+    }
     std::map<int, const status_case*> ends; // each status, with the first case ending so
     for (const status_case& c : cases) {
         ends.emplace(shell_status(c.status), &c);
     }
-    const std::optional<statuses_stated> page = statuses_in(source);
-    if (!page) {
-        return;
+    std::string statuses;
+    for (const auto& [status, c] : ends) {
+        statuses.append(statuses.empty() ? " " : ", ").append(std::to_string(status));
     }
-    for (const stated_status& s : page->stated) {
-        if (!s.word) {
-            expect_item(source, s, cases);
+    for (const auto& [status, line] : items) {
+        if (!ends.contains(status)) {
+            ADD_FAILURE_AT(source.c_str(), line)
+                << "an item for status " << status << ", which no case ends with; they end with"
+                << statuses;
         }
     }
-    const std::vector<bool> claimed = expect_phrases(source, *page, cases);
-    for (const stated_status& s : page->stated) {
-        if (s.word && !claimed[*s.word]) {
-            ADD_FAILURE_AT(source.c_str(), s.line)
-                << "status " << s.status << " in EXIT STATUS follows no phrase that a case names";
-        }
-    }
-    for (const auto& [status, first] : ends) {
-        const auto said = [status = status](const stated_status& s) { return s.status == status; };
-        if (std::none_of(page->stated.begin(), page->stated.end(), said)) {
-            ADD_FAILURE_AT(source.c_str(), page->heading)
-                << "EXIT STATUS does not state " << status
-                << ", the status a shell shows for the case \"" << first->name
-                << "\", which expects: " << testing::PrintToString(first->status);
+    for (const auto& [status, c] : ends) {
+        if (!items.contains(status)) {
+            ADD_FAILURE_AT(source.c_str(), exit_status->heading)
+                << "EXIT STATUS has no item for " << status
+                << ", which a shell shows for the case \"" << c->name
+                << "\", which expects: " << testing::PrintToString(c->status);
         }
     }
 }

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Reading README.md and the man pages, and holding the exit statuses they
-// give to the cases of a program's ExitStatuses test.
+// give to the cases of a program's ExitStatuses test, by the pages'
+// structure alone: the rows of the README's table, and the items of a man
+// page's EXIT STATUS. A status is as a shell shows it: the exit code, or
+// 128 plus the number of the signal that ended the program.
 #pragma once
 
 #include "harness.hpp"
@@ -14,26 +17,23 @@ namespace pages {
 // read.
 std::vector<std::string> lines_of(const std::string& file);
 
-// Expects the table of the section "## Exit status" of readme to give, in
-// the row that each case names by a phrase of its "When" cell, the status
-// that a shell shows for how the case ends: the exit code, or 128 plus the
-// signal's number. A row whose "When" cell begins with "dice_face:" or
-// "turn_game:" is that program's alone; each row of program's must be named
-// by a case. A wrong status, or a row that no case names, fails at the
-// row's line in readme; a phrase in no row of program's, or in several,
-// fails at where, naming its cases.
+// Expects the table under "## Exit status" in readme to give each case's
+// status in the one row of program's whose "When" cell holds the case's
+// readme_row, and each row of program's to be named so. A row is
+// program's unless its "When" cell begins with the other program's name
+// and a colon. A wrong status, or a row that no case names, fails at the
+// row's line; a phrase in no row of program's, or in several, fails at
+// where, naming its cases.
 void expect_readme_statuses(const std::string& readme, const std::string& program,
                             const std::vector<status_case>& cases,
                             call_site where = {__builtin_FILE(), __builtin_LINE()});
 
-// Expects the section ".SH EXIT STATUS" of the man page at source to give
-// each case's status, as a shell shows it, where it speaks of that case.
-// The tag of a .TP item (".B 1") is the status of the cases whose README
-// row phrases its text holds, and it must hold one. A number right after
-// "status" or "status is" in the text must follow a phrase that a case's
-// man_says names, and be that case's status; each such phrase must be
-// there once. A mismatch fails at the page's line; a case's status that
-// the section does not state at all fails at its heading.
+// Expects the section EXIT STATUS of the man page at source to give its
+// statuses as the tags of .TP items, each ".B" and a status on the line
+// after the .TP: distinct, and exactly the statuses that the cases end
+// with. No other line of the section but a comment may hold a digit, so
+// that no other number stands there in any font. A failure names the
+// page's line.
 void expect_man_statuses(const std::string& source, const std::vector<status_case>& cases);
 
 } // namespace pages

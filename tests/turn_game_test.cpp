@@ -258,12 +258,13 @@ TEST(TurnGame, MemoryStaysFlatOnALongList) {
 // ignored each show half of it. A row on a held pipe also shows that the
 // answer comes without waiting for the end of input, which a terminal
 // never sends on its own, and that nothing after the last value is read.
-// Each case names the row of the README's table that it stands for, and
-// the table and the man page's EXIT STATUS are held to the cases' statuses.
+// Each case names the row of the README's table that it stands for; the
+// rows of the table and the items of the man page's EXIT STATUS must give
+// the cases' statuses (tests/pages.hpp).
 TEST(TurnGame, ExitStatuses) {
     // The first rows answer in full each input whose answer a later row
-    // loses, so that a row's name holds: a program that leaves one write
-    // unchecked fails there.
+    // loses, so that the later row's name holds, and a program that leaves
+    // the write of that answer unchecked fails it.
     const std::string first = "2 5 2\n";
     const std::string second = "2 2 2\n";
     const std::string none = "1 1\n";
@@ -295,9 +296,7 @@ TEST(TurnGame, ExitStatuses) {
         {.name = "a read fails among the values",
          .input = held_pipe{.text = "5 3\n", .reads_fail = true},
          .status = exited(1),
-         .readme_row = "could not be read",
-         .man_says = {"and the failed read makes the status",
-                      "controlling terminal, the status is"}},
+         .readme_row = "could not be read"},
         {.name = "First lost to a full disk",
          .input = first,
          .out = out::full_disk,
@@ -330,14 +329,12 @@ TEST(TurnGame, ExitStatuses) {
          .input = first,
          .out = out::gone_reader,
          .status = killed_by(SIGPIPE),
-         .readme_row = "reader has already gone",
-         .man_says = {"as it writes its answer, which a shell shows as status"}},
+         .readme_row = "reader has already gone"},
         {.name = "Second to a gone reader",
          .input = second,
          .out = out::gone_reader,
          .status = killed_by(SIGPIPE),
-         .readme_row = "reader has already gone",
-         .man_says = {"as it writes its answer, which a shell shows as status"}},
+         .readme_row = "reader has already gone"},
         {.name = "no answer to a gone reader",
          .input = none,
          .out = out::gone_reader,
@@ -347,20 +344,17 @@ TEST(TurnGame, ExitStatuses) {
          .out = out::gone_reader,
          .ignored_signals = {SIGPIPE},
          .status = exited(1),
-         .readme_row = "could not be written",
-         .man_says = {"the write fails instead and the status is"}},
+         .readme_row = "could not be written"},
         {.name = "Second to a gone reader, SIGPIPE ignored",
          .input = second,
          .out = out::gone_reader,
          .ignored_signals = {SIGPIPE},
          .status = exited(1),
-         .readme_row = "could not be written",
-         .man_says = {"the write fails instead and the status is"}},
+         .readme_row = "could not be written"},
         {.name = "SIGHUP while it waits for a value",
          .input = held_pipe{.text = "5 3\n", .signal = SIGHUP},
          .status = killed_by(SIGHUP),
-         .readme_row = "SIGHUP came",
-         .man_says = {"the signal ends the program, which a shell shows as status"}},
+         .readme_row = "SIGHUP came"},
         {.name = "SIGHUP ignored, then the other values",
          .input = held_pipe{.text = "5 3\n", .signal = SIGHUP, .rest = "3 3 3 3\n"},
          .ignored_signals = {SIGHUP},
