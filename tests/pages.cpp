@@ -60,9 +60,9 @@ std::optional<int> status_in(const std::string& text) {
 }
 
 // How a case must end, as a failure shows it.
-std::string ending_of(const status_case& c) {
-    return "\"" + c.name + "\" expects: " + testing::PrintToString(c.status) +
-           ", which a shell shows as " + std::to_string(shell_status(c.status));
+std::string ending_of(const status_case& wanted) {
+    return "\"" + wanted.name + "\" expects: " + testing::PrintToString(wanted.status) +
+           ", which a shell shows as " + std::to_string(shell_status(wanted.status));
 }
 
 // The cells of a table's row, "| a | b |", trimmed.
@@ -94,11 +94,10 @@ bool is_another_programs(const std::string& when, const std::string& program) {
     });
 }
 
-// program's rows of the table under "## Exit status", after a failure at
-// the line of each row that cannot be read; none, after a failure, where
-// there is no such table.
-std::optional<std::vector<status_row>> rows_of(const std::string& readme,
-                                               const std::string& program) {
+// The rows of the table under "## Exit status", after a failure at the
+// line of each row that cannot be read; none, after a failure, where there
+// is no such table.
+std::optional<std::vector<status_row>> rows_of(const std::string& readme) {
     const std::optional<section> exit_status = section_of(readme, "## Exit status");
     if (!exit_status) {
         return std::nullopt;
@@ -131,8 +130,6 @@ std::optional<std::vector<status_row>> rows_of(const std::string& readme,
         if (cells.size() != columns.size()) {
             ADD_FAILURE_AT(readme.c_str(), line->number)
                 << cells.size() << " cells, under " << columns.size() << " columns";
-        } else if (is_another_programs(cells[when_column], program)) {
-            continue;
         } else if (const std::optional<int> status = status_in(cells[status_column])) {
             rows.push_back({line->number, *status, cells[when_column]});
         } else {
@@ -168,10 +165,12 @@ std::vector<std::string> lines_of(const std::string& file) {
 
 void expect_readme_statuses(const std::string& readme, const std::string& program,
                             const std::vector<status_case>& cases, call_site where) {
-    std::optional<std::vector<status_row>> rows = rows_of(readme, program);
+    std::optional<std::vector<status_row>> rows = rows_of(readme);
     if (!rows) {
         return;
     }
+    std::erase_if(*rows,
+                  [&](const status_row& row) { return is_another_programs(row.when, program); });
     std::map<std::string, std::string> lost; // the cases of each phrase in no row or in several
     for (const status_case& c : cases) {
         const auto found = std::find_if(rows->begin(), rows->end(), holding(c.readme_row));
