@@ -8,9 +8,12 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <locale>
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -371,6 +374,49 @@ TEST(TurnGame, ArgumentsAreIgnored) {
     run_options with_arguments;
     with_arguments.arguments = {"--help", "-", "-v", "samples/x.txt", ""};
     expect_run(program, "4 9 9 9 9", "First\n", exited(0), with_arguments);
+}
+
+// Why reading by en_US.UTF-8, as the build made it, would not take
+// "1,000" for 1000 here, if it would not: a C library that cannot load it.
+// glibc looks a locale up in LOCPATH, which is set for the look-up alone.
+std::optional<std::string> why_digits_are_not_grouped() {
+    const char* const before = std::getenv("LOCPATH");
+    const std::optional<std::string> saved =
+        before == nullptr ? std::nullopt : std::optional<std::string>(before);
+    setenv("LOCPATH", paths::locales.c_str(), 1);
+    std::optional<std::string> why;
+    try {
+        std::istringstream in("1,000");
+        in.imbue(std::locale("en_US.UTF-8"));
+        int value = 0;
+        in >> value;
+        if (value != 1000) {
+            why = "reads 1,000 as " + std::to_string(value);
+        }
+    } catch (const std::runtime_error& e) {
+        why = std::string("cannot be loaded: ") + e.what();
+    }
+    if (saved) {
+        setenv("LOCPATH", saved->c_str(), 1);
+    } else {
+        unsetenv("LOCPATH");
+    }
+    if (why) {
+        why = "en_US.UTF-8 of " + paths::locales + " " + *why;
+    }
+    return why;
+}
+
+// Numbers are read as in the C locale, whatever the user's: a program that
+// read by en_US.UTF-8 would take 1000 for "1,000" and answer First.
+TEST(TurnGame, ReadsNumbersAsTheCLocaleDoesUnderEnUS) {
+    if (const std::optional<std::string> why = why_digits_are_not_grouped()) {
+        skip_test(*why);
+        return;
+    }
+    run_options grouping;
+    grouping.environment = {"LOCPATH=" + paths::locales, "LC_ALL=en_US.UTF-8"};
+    expect_run(program, "3 1,000 1 1", "Second\n", exited(0), grouping);
 }
 
 } // namespace
