@@ -125,15 +125,15 @@ std::optional<std::vector<status_row>> rows_of(const std::string& readme) {
     std::vector<status_row> rows;
     // The rows follow the line of dashes under the head.
     for (std::size_t i = head + 2; i < lines.size() && lines[i].text.starts_with('|'); ++i) {
-        const numbered_line* const line = &lines[i];
-        const std::vector<std::string> cells = cells_of(line->text);
+        const numbered_line& line = lines[i];
+        const std::vector<std::string> cells = cells_of(line.text);
         if (cells.size() != columns.size()) {
-            ADD_FAILURE_AT(readme.c_str(), line->number)
+            ADD_FAILURE_AT(readme.c_str(), line.number)
                 << cells.size() << " cells, under " << columns.size() << " columns";
         } else if (const std::optional<int> status = status_in(cells[status_column])) {
-            rows.push_back({line->number, *status, cells[when_column]});
+            rows.push_back({line.number, *status, cells[when_column]});
         } else {
-            ADD_FAILURE_AT(readme.c_str(), line->number)
+            ADD_FAILURE_AT(readme.c_str(), line.number)
                 << "the status " << cells[status_column] << " is not a number";
         }
     }

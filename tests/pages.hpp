@@ -28,11 +28,11 @@ void expect_readme_statuses(const std::string& readme, const std::string& progra
                             const std::vector<status_case>& cases,
                             call_site where = {__builtin_FILE(), __builtin_LINE()});
 
-// Expects the section EXIT STATUS of the man page at source to give its
-// statuses as the tags of .TP items, each ".B" and a status on the line
-// after the .TP: distinct, and exactly the statuses that the cases end
+// Expects each .TP item of the section EXIT STATUS of the man page at
+// source to be tagged with ".B" and a status on the line after the .TP,
+// and these statuses to be distinct and exactly those that the cases end
 // with. No other line of the section but a comment may hold a digit, so
-// that no other number stands there in any font. A failure names the
+// that no other number stands there, in any font. A failure names the
 // page's line.
 void expect_man_statuses(const std::string& source, const std::vector<status_case>& cases);
 
