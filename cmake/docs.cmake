@@ -22,6 +22,8 @@ if(NOT trailer MATCHES "^ -- .*>  (.+)$")
 endif()
 set(trailer_date "${CMAKE_MATCH_1}") # the next MATCHES clears it
 # The day in UTC, as the package's own date (SOURCE_DATE_EPOCH) gives it.
+# date -d reads forms that dpkg-parsechangelog does not, such as
+# "2026-12-20 00:00:00 +0000": those pass here, and cpack stops on them.
 find_program(DATE_PROGRAM date)
 if(NOT DATE_PROGRAM)
   message(FATAL_ERROR "date not found: install the Debian package coreutils")
