@@ -2,11 +2,10 @@
 #include "emulation.hpp"
 
 #include "harness.hpp"
-#include "paths.hpp"
 
-#include <gtest/gtest.h>
-
-#include <stdexcept>
+#include <fstream>
+#include <iterator>
+#include <string_view>
 #include <unistd.h>
 
 namespace harness {
@@ -23,48 +22,7 @@ std::vector<std::string> command_for(const std::string& path,
     return words;
 }
 
-namespace {
-
 constexpr const char* preload_file = "/etc/ld.so.preload";
-
-// Why a run with standard input or output closed cannot be judged, if a
-// program started without them finds one open: the loader, or a library
-// that it loads into every program, opened a file as the program started
-// or first read, which took the lowest free number. Asked of the probe,
-// which is started as the programs are, through the emulator if there is
-// one, exits with the number of the two that it finds open, and names
-// each on standard error.
-std::optional<std::string> descriptor_taken() {
-    const standard_input input = closed_input{};
-    run_options options;
-    options.out = standard_output::closed;
-    const run_result probed = run_native(command_for(paths::descriptor_probe, {}), input, options);
-    // Its loader's complaint is a reason to skip, as the programs' is.
-    if (std::optional<std::string> complaint = loader_complaint(probed.err)) {
-        return "the descriptor probe: " + *complaint;
-    }
-    if (probed.status.signal != 0 || probed.status.code < 0 || probed.status.code > 2 ||
-        (probed.status.code == 0 && !probed.err.empty())) {
-        throw std::runtime_error(paths::descriptor_probe + " " +
-                                 testing::PrintToString(probed.status) + ", writing " +
-                                 printed(probed.err) + " to standard error");
-    }
-    if (probed.status.code == 0) {
-        return std::nullopt;
-    }
-    // One line for each, such as "/etc/hostname open as standard input".
-    std::string found = probed.err.substr(0, probed.err.find_last_not_of('\n') + 1);
-    for (std::size_t line = found.find('\n'); line != std::string::npos;
-         line = found.find('\n', line)) {
-        found.replace(line, 1, ", ");
-    }
-    return "a program started without standard input and output finds " + found +
-           ", which the loader or a library that it loads into every program opened as the "
-           "program started or first read (one that " +
-           preload_file + " names, say)";
-}
-
-} // namespace
 
 std::optional<std::string> loader_complaint(const std::string& err) {
     const std::size_t named = err.find(preload_file);
@@ -81,22 +39,50 @@ std::optional<std::string> loader_complaint(const std::string& err) {
 std::optional<std::string> why_runs_cannot_be_judged(const std::string& path,
                                                      bool closes_descriptor) {
     // The harness gives no program LD_PRELOAD, but cannot leave out this
-    // file, which every loader reads by rules of its own; so what the
-    // loader says of it is judged, once, on the first program run, the two
-    // programs being built alike.
-    static const bool listed = access(preload_file, F_OK) == 0;
-    if (listed) {
+    // file, which the loader reads. The loader splits it at spaces, tabs,
+    // newlines and colons; its comments count here too, since glibc 2.36's
+    // loader can load a library named in a comment after the first (tried).
+    // What the loader says of the file is judged once, on the first program
+    // run, the two programs being built alike.
+    static const std::string listed = [] {
+        std::ifstream file(preload_file);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }();
+    const bool preloads = listed.find_first_not_of(" \t\n:") != std::string::npos;
+    if (preloads) {
         static const std::optional<std::string> complaint =
             loader_complaint(run_native(command_for(path, {}), "").err);
         if (complaint) {
             return complaint;
         }
     }
-    if (closes_descriptor) {
-        static const std::optional<std::string> taken = descriptor_taken();
-        return taken;
+    // The loader's variables that the programs are given, all of the
+    // harness's but LD_PRELOAD: LD_AUDIT loads a library, LD_DEBUG_OUTPUT
+    // opens a file.
+    static const std::string variables = [] {
+        std::string found;
+        for (char* const* entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view word(*entry);
+            if (word.starts_with("LD_") && !word.starts_with("LD_PRELOAD=")) {
+                found.append(found.empty() ? "" : " ").append(word);
+            }
+        }
+        return found;
+    }();
+    // A file that the loader, or a library that it loads, opens as the
+    // program starts or at any call it makes takes the lowest free number,
+    // a closed descriptor's, and the program then reads or writes it.
+    if (!closes_descriptor || (!preloads && variables.empty())) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::string told = preloads ? std::string(preload_file) + " holds " + printed(listed) : "";
+    if (!variables.empty()) {
+        told.append(told.empty() ? "" : " and ")
+            .append("the programs are given ")
+            .append(variables);
+    }
+    return told + ": the loader may then open a file in every program, which would take the "
+                  "number of a closed standard input or output";
 }
 
 } // namespace harness
