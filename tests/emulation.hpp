@@ -22,7 +22,7 @@ std::vector<std::string> command_for(const std::string& path,
 // cannot: any run, where the program's loader complains of
 // /etc/ld.so.preload on standard error, as an emulated one does of a host
 // library; or a run with standard input or output closed, where the file
-// names a library or the programs are given a variable of the loader's.
+// holds a word, or the programs are given a variable of the loader's.
 std::optional<std::string> why_runs_cannot_be_judged(const std::string& path,
                                                      bool closes_descriptor);
 
