@@ -1,8 +1,10 @@
 # SPDX-License-Identifier: MIT
 # What the toolchain files beside this one share: Debian's cross compiler for
 # cross_triplet, its multiarch libraries (libgtest-dev:<arch> among them),
-# and, where cross_qemu is set, qemu-user to run what it builds, so that the
-# suite needs no binfmt_misc.
+# and qemu-user (cross_qemu) to run the tests with, so that the suite needs
+# no binfmt_misc. Where the host may run the target's programs itself
+# (cross_may_run_natively), the tests run natively if a program built for
+# the target runs here.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR ${cross_processor})
 set(CMAKE_LIBRARY_ARCHITECTURE ${cross_triplet})
@@ -13,7 +15,59 @@ if(NOT cross_cxx)
 endif()
 set(CMAKE_CXX_COMPILER ${cross_cxx})
 
-if(cross_qemu)
+# try_compile reads this file too, and runs nothing; nor does a build
+# without tests.
+get_property(in_try_compile GLOBAL PROPERTY IN_TRY_COMPILE)
+if(in_try_compile OR (DEFINED BUILD_TESTING AND NOT BUILD_TESTING AND "${PROGRAMS_DIR}" STREQUAL ""))
+  return()
+endif()
+
+set(under_qemu ON)
+if(cross_may_run_natively)
+  # Found once and kept in the cache, unless the builder sets it, since
+  # this file is read at each configure, twice at the first.
+  if(NOT DEFINED CACHE{RUN_UNDER_QEMU})
+    set(dir ${CMAKE_BINARY_DIR}/CMakeFiles)
+    file(WRITE ${dir}/native_probe.cpp "#include <iostream>\nint main() { std::cout << '\\n'; }\n")
+    execute_process(COMMAND ${cross_cxx} -o native_probe native_probe.cpp WORKING_DIRECTORY ${dir}
+      RESULT_VARIABLE failed ERROR_VARIABLE said)
+    if(failed)
+      message(FATAL_ERROR "${cross_cxx} could not build ${dir}/native_probe.cpp: ${said}")
+    endif()
+    # Run by sh, which says "Exec format error" where the kernel refuses it;
+    # execute_process had /bin/sh read a refused program (s390x, tried) as a
+    # script.
+    execute_process(COMMAND sh -c "exec ./native_probe" WORKING_DIRECTORY ${dir}
+      RESULT_VARIABLE failed OUTPUT_QUIET ERROR_VARIABLE said)
+    if(failed)
+      if(failed MATCHES "^[0-9]+$")
+        set(failed "status ${failed}")
+      endif()
+      string(STRIP "(${failed}) ${said}" said)
+      set(why "a program built for ${cross_triplet} did not run here ${said}")
+      set(found ON)
+    else()
+      set(why "a program built for ${cross_triplet} ran here")
+      set(found OFF)
+    endif()
+    set(RUN_UNDER_QEMU ${found} CACHE BOOL "Run the tests under ${cross_qemu}, not natively")
+  else()
+    set(why "RUN_UNDER_QEMU is ${RUN_UNDER_QEMU} in the cache")
+  endif()
+  set(under_qemu ${RUN_UNDER_QEMU})
+  set(how natively)
+  if(under_qemu)
+    set(how "under ${cross_qemu}")
+  endif()
+  # Once a configure.
+  get_property(told GLOBAL PROPERTY cross_told)
+  if(NOT told)
+    set_property(GLOBAL PROPERTY cross_told TRUE)
+    message(STATUS "Tests run ${how}: ${why}")
+  endif()
+endif()
+
+if(under_qemu)
   find_program(cross_emulator NAMES ${cross_qemu})
   if(NOT cross_emulator)
     message(FATAL_ERROR "${cross_qemu} not found: install the Debian package qemu-user-static")
