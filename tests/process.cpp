@@ -504,6 +504,32 @@ std::optional<std::string> why_not_full() {
            ", where the full device's fails with ENOSPC";
 }
 
+// Standard error pointed at file while it lives, then given back. It is
+// lent around the fork, so that what the fork writes before the program has
+// its own files, such as qemu's words where the limit on processes refuses
+// it a thread there, is the run's rather than the harness's.
+class standard_error_lent {
+public:
+    explicit standard_error_lent(const descriptor& file)
+        : own_(fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1)) {
+        if (!own_.is_open() || dup2(file.get(), STDERR_FILENO) < 0) {
+            fail("standard error lent to a program");
+        }
+    }
+    standard_error_lent(const standard_error_lent&) = delete;
+    standard_error_lent& operator=(const standard_error_lent&) = delete;
+    standard_error_lent(standard_error_lent&&) = delete;
+    standard_error_lent& operator=(standard_error_lent&&) = delete;
+    ~standard_error_lent() {
+        // Fails only in a race with another thread's open, and the harness
+        // opens files on one thread.
+        (void)dup2(own_.get(), STDERR_FILENO);
+    }
+
+private:
+    descriptor own_;
+};
+
 } // namespace
 
 started launch(const std::vector<std::string>& argv, const standard_input& input,
@@ -530,10 +556,13 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
     // The child looks nothing up: it calls execve on the path found here.
     started s{.limit = deadline(time_limit)};
     const pid_t parent = getpid();
-    s.process = fork_child([&] {
-        start(path.c_str(), pointers.data(), environment.data(), files, report.writer.get(),
-              options, parent);
-    });
+    {
+        const standard_error_lent lent(files.err);
+        s.process = fork_child([&] {
+            start(path.c_str(), pointers.data(), environment.data(), files, report.writer.get(),
+                  options, parent);
+        });
+    }
     report.writer.close();
     // Whether the child wrote a word into word.
     const auto read_word = [&report](int& word) {
