@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <fcntl.h>
 #include <sched.h>
@@ -92,27 +90,6 @@ std::size_t programs_at_once() {
     }
     at_once = std::min(at_once, free_descriptors(most * per_program) / per_program);
     return std::max<std::size_t>(at_once, 1);
-}
-
-// The program started, or nothing where a limit on processes, which the
-// running programs of the table count against, lets no more start while
-// they run. With none of them running, that is a failure.
-std::optional<harness::started> launch_unless_at_process_limit(const std::vector<std::string>& argv,
-                                                               const standard_input& input,
-                                                               const run_options& options,
-                                                               std::size_t running) {
-    try {
-        return harness::launch(argv, input, options);
-    } catch (const std::system_error& e) {
-        if (e.code() != std::errc::resource_unavailable_try_again) {
-            throw;
-        }
-        if (running == 0) {
-            throw std::runtime_error(std::string(e.what()) +
-                                     ", with none of the table's programs running");
-        }
-        return std::nullopt;
-    }
 }
 
 // A run, or nothing once a failure at where has said why there is none: a
@@ -208,27 +185,27 @@ struct table_count {
     std::size_t failed = 0;
 };
 
-// Whether r is a run that qemu could not start, since the limit on
-// processes refused it the second thread that it runs each program with: it
-// says so on standard error and aborts, as tried under ulimit -u.
-bool refused_a_thread(const run_result& r) {
-    return !harness::emulator.empty() && r.status == killed_by(SIGABRT) &&
-           r.err == std::string("qemu: qemu_thread_create: ") + std::strerror(EAGAIN) + "\n";
-}
-
-// Whether r is a start that qemu was refused, to be made again with fewer
-// at once than the others that ran or started alongside it; with none,
-// that is a failure.
-bool start_again(const run_result& r, std::size_t others, std::size_t& at_once) {
-    if (!refused_a_thread(r)) {
-        return false;
+// What attempt gives, or nothing where it throws a start that a limit on
+// processes refused (process.hpp), which the table's running programs count
+// against. Fewer start at once from then on: at most others, the most of
+// the table's other programs that ran or were started alongside it. With
+// none, that is a failure.
+template <typename step>
+auto unless_refused(const step& attempt, std::size_t others, std::size_t& at_once)
+    -> std::optional<decltype(attempt())> {
+    try {
+        return attempt();
+    } catch (const std::system_error& e) {
+        if (e.code() != std::errc::resource_unavailable_try_again) {
+            throw;
+        }
+        if (others == 0) {
+            throw std::runtime_error(std::string(e.what()) +
+                                     ", with no other program of the table running alongside it");
+        }
+        at_once = std::min(at_once, others);
+        return std::nullopt;
     }
-    if (others == 0) {
-        throw std::runtime_error(r.err.substr(0, r.err.size() - 1) +
-                                 ", with none of the table's other programs running alongside it");
-    }
-    at_once = std::min(at_once, others);
-    return true;
 }
 
 // Runs and judges each of runs, as many at a time as programs_at_once
@@ -251,7 +228,7 @@ table_count run_table(const std::string& path, const std::vector<expected_run>& 
     // Programs still running when this ends, by a throw too, are killed by
     // their owners here.
     std::deque<running_run> running;
-    std::vector<std::size_t> again; // refused by qemu, started before the next
+    std::vector<std::size_t> again; // refused as they ran, started before the next
     std::size_t next = 0;
     std::size_t failed = 0;
     for (;;) {
@@ -264,12 +241,10 @@ table_count run_table(const std::string& path, const std::vector<expected_run>& 
                 other.others = std::max(other.others, running.size());
             }
             std::optional<harness::started> started =
-                launch_unless_at_process_limit(argv, runs[index].input, options, running.size());
+                unless_refused([&] { return harness::launch(argv, runs[index].input, options); },
+                               running.size(), at_once);
             if (!started) {
-                // Fewer at once from now on, and this one again once the
-                // first has ended.
-                at_once = running.size();
-                continue;
+                continue; // this one again once the first has ended
             }
             running.push_back({index, running.size(), std::move(*started)});
             if (again.empty()) {
@@ -284,12 +259,16 @@ table_count run_table(const std::string& path, const std::vector<expected_run>& 
             const std::size_t others = running.front().others;
             const expected_run& run = runs[index];
             current = run.name;
-            const run_result r = harness::finish(running.front().started, path, run.input, options,
-                                                 "the program to exit");
+            const std::optional<run_result> r = unless_refused(
+                [&] {
+                    return harness::finish(running.front().started, path, run.input, options,
+                                           "the program to exit");
+                },
+                others, at_once);
             running.pop_front();
-            if (start_again(r, others, at_once)) {
+            if (!r) {
                 again.push_back(index);
-            } else if (!judge(r, run.out, exited(0), run.name, where)) {
+            } else if (!judge(*r, run.out, exited(0), run.name, where)) {
                 ++failed;
             }
         }

@@ -530,6 +530,20 @@ private:
     descriptor own_;
 };
 
+// A start that the limit on processes refused, where standard error shows
+// it, thrown as EAGAIN, as a refused fork is. qemu says so as it fails to
+// make a thread, in the harness's fork or in the program's own qemu. How
+// the run then ends is qemu's (under ulimit -u, an exit with 127 in the
+// fork, SIGABRT in the program's qemu), so it is not looked at.
+void throw_if_refused(const std::string& name, const std::string& err) {
+    if (err.find(std::string("qemu: qemu_thread_create: ") + std::strerror(EAGAIN)) !=
+        std::string::npos) {
+        throw std::system_error(EAGAIN, std::generic_category(),
+                                "cannot run " + name + ", which wrote " + printed(err) +
+                                    " to standard error");
+    }
+}
+
 } // namespace
 
 started launch(const std::vector<std::string>& argv, const standard_input& input,
@@ -579,17 +593,11 @@ started launch(const std::vector<std::string>& argv, const standard_input& input
         // It ended before its first write, which into an empty pipe with
         // its reader open does not fail.
         const ending end = s.process.reap();
-        if (WIFEXITED(end.status) && WEXITSTATUS(end.status) == 127) {
-            // What qemu's fork does, tried under ulimit -u: a refused start.
-            throw std::system_error(EAGAIN, std::generic_category(),
-                                    "cannot run " + words[0] +
-                                        ": its fork exited with 127 before it ran, as a fork of "
-                                        "the harness under qemu does where the limit on "
-                                        "processes refuses qemu a thread");
-        }
-        throw std::runtime_error("cannot run " + words[0] +
-                                 ": its fork ended before it ran, with wait status " +
-                                 std::to_string(end.status));
+        const std::string err = contents(files.err);
+        throw_if_refused(words[0], err);
+        throw std::runtime_error(
+            "cannot run " + words[0] + ": its fork ended before it ran, with wait status " +
+            std::to_string(end.status) + ", writing " + printed(err) + " to standard error");
     }
     if (read_word(word)) {
         throw std::system_error(word, std::generic_category(), "cannot run " + words[0]);
@@ -616,6 +624,9 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
     }
     const ending end = s.process.reap();
     run_result result;
+    result.err = contents(s.err);
+    // Before anything else is judged: a refused start may end in any way.
+    throw_if_refused(path, result.err);
     result.given = describe(input) + s.fed;
     if (!ended) {
         throw std::runtime_error(path + " ran for more than " + std::to_string(time_limit.count()) +
@@ -625,7 +636,6 @@ run_result finish(started& s, const std::string& path, const standard_input& inp
     if (s.out.is_open()) {
         result.out = contents(s.out);
     }
-    result.err = contents(s.err);
     result.peak_kib = end.usage.ru_maxrss;
     // The harness holds the reader, so what is left in it is what the
     // program did not read.

@@ -29,6 +29,9 @@ struct started {
     child process{};   // last, so that it is killed before its files close
 };
 
+// Starts the program. A start that the limit on processes refuses, a fork
+// or under qemu a thread, throws std::system_error with EAGAIN, here or in
+// finish.
 started launch(const std::vector<std::string>& argv, const standard_input& input,
                const run_options& options);
 
