@@ -4,6 +4,9 @@
 #include "paths.hpp"
 
 #include <gtest/gtest.h>
+#ifdef __SANITIZE_ADDRESS__
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include <csignal>
 #include <cstddef>
@@ -384,6 +387,10 @@ std::optional<std::string> why_digits_are_not_grouped() {
     const std::optional<std::string> saved =
         before == nullptr ? std::nullopt : std::optional<std::string>(before);
     setenv("LOCPATH", paths::locales.c_str(), 1);
+#ifdef __SANITIZE_ADDRESS__
+    // glibc 2.36 leaks its copy of LOCPATH as it loads a locale by it.
+    const __lsan::ScopedDisabler glibc_leaks;
+#endif
     std::optional<std::string> why;
     try {
         std::istringstream in("1,000");
