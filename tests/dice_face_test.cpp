@@ -16,34 +16,6 @@ namespace {
 
 const std::string& program = paths::dice_face;
 
-using drawing = std::array<std::string, 3>;
-
-// The drawings the program must know, top row first.
-const std::map<drawing, std::string> known = {
-    {{":::", ":o:", ":::"}, "1\n"}, {{"o::", ":::", "::o"}, "2\n"}, {{"::o", ":::", "o::"}, "2\n"},
-    {{"o::", ":o:", "::o"}, "3\n"}, {{"::o", ":o:", "o::"}, "3\n"}, {{"o:o", ":::", "o:o"}, "4\n"},
-    {{"o:o", ":o:", "o:o"}, "5\n"}, {{"ooo", ":::", "ooo"}, "6\n"}, {{"o:o", "o:o", "o:o"}, "6\n"},
-};
-
-TEST(DiceFace, EveryDrawingOfNineCells) {
-    int matches = 0;
-    std::vector<expected_run> runs;
-    for (unsigned bits = 0; bits < 512; ++bits) {
-        drawing rows;
-        for (unsigned cell = 0; cell < 9; ++cell) {
-            rows[cell / 3] += (bits >> cell & 1U) != 0 ? 'o' : ':';
-        }
-        const auto found = known.find(rows);
-        if (found != known.end()) {
-            ++matches;
-        }
-        runs.push_back({"", rows[0] + "\n" + rows[1] + "\n" + rows[2] + "\n",
-                        found == known.end() ? "unknown\n" : found->second});
-    }
-    EXPECT_EQ(matches, 9);
-    expect_outputs(program, runs);
-}
-
 TEST(DiceFace, Reading) {
     const std::string long_token(100000, 'o');
     const std::vector<expected_run> cases = {
@@ -196,6 +168,35 @@ TEST(DiceFace, ArgumentsAreIgnored) {
     run_options with_arguments;
     with_arguments.arguments = {"--help", "-", "-v", "samples/x.txt", ""};
     expect_run(program, "o:o\n:o:\no:o\n", "5\n", exited(0), with_arguments);
+}
+
+using drawing = std::array<std::string, 3>;
+
+// The drawings the program must know, top row first.
+const std::map<drawing, std::string> known = {
+    {{":::", ":o:", ":::"}, "1\n"}, {{"o::", ":::", "::o"}, "2\n"}, {{"::o", ":::", "o::"}, "2\n"},
+    {{"o::", ":o:", "::o"}, "3\n"}, {{"::o", ":o:", "o::"}, "3\n"}, {{"o:o", ":::", "o:o"}, "4\n"},
+    {{"o:o", ":o:", "o:o"}, "5\n"}, {{"ooo", ":::", "ooo"}, "6\n"}, {{"o:o", "o:o", "o:o"}, "6\n"},
+};
+
+// One run for each of the 512 drawings: last, here and in ctest's order.
+TEST(DiceFace, EveryDrawingOfNineCells) {
+    int matches = 0;
+    std::vector<expected_run> runs;
+    for (unsigned bits = 0; bits < 512; ++bits) {
+        drawing rows;
+        for (unsigned cell = 0; cell < 9; ++cell) {
+            rows[cell / 3] += (bits >> cell & 1U) != 0 ? 'o' : ':';
+        }
+        const auto found = known.find(rows);
+        if (found != known.end()) {
+            ++matches;
+        }
+        runs.push_back({"", rows[0] + "\n" + rows[1] + "\n" + rows[2] + "\n",
+                        found == known.end() ? "unknown\n" : found->second});
+    }
+    EXPECT_EQ(matches, 9);
+    expect_outputs(program, runs);
 }
 
 } // namespace
