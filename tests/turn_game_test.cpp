@@ -125,74 +125,6 @@ TEST(TurnGame, ReferenceAgreesWithTheCases) {
     }
 }
 
-const char* const whitespace[] = {" ", "\t", "\n", "\v", "\f", "\r", "\r\n", "  "};
-
-std::string pick(std::mt19937& random, const std::vector<std::string>& pool) {
-    return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(random)];
-}
-
-std::string join(std::mt19937& random, const std::vector<std::string>& tokens) {
-    std::uniform_int_distribution<std::size_t> space(0, std::size(whitespace) - 1);
-    std::string text = random() % 4 == 0 ? whitespace[space(random)] : "";
-    for (const std::string& token : tokens) {
-        text += token;
-        text += whitespace[space(random)];
-    }
-    return text;
-}
-
-// Short lists of small values, the count sometimes off from the values given.
-std::string well_formed(std::mt19937& random) {
-    const int n = std::uniform_int_distribution<int>(0, 12)(random);
-    std::uniform_int_distribution<int> value(-5, 12);
-    std::vector<std::string> tokens;
-    const int off = random() % 4 == 0 ? std::uniform_int_distribution<int>(-3, 3)(random) : 0;
-    tokens.push_back(std::to_string(n + off));
-    for (int i = 0; i < n; ++i) {
-        tokens.push_back(std::to_string(random() % 3 == 0 ? 1 : value(random)));
-    }
-    return join(random, tokens);
-}
-
-// Tokens the extraction must treat exactly as the reference's stream does.
-std::string malformed(std::mt19937& random) {
-    static const std::vector<std::string> counts = {"0",           "1", "2",  "3",  "4",  "5",
-                                                    "6",           "7", "+4", "05", "-0", "-1",
-                                                    "-2147483649", "x", "+",  "-",  "3x", "4-2"};
-    static const std::vector<std::string> values = {"1",           "1",
-                                                    "2",           "3",
-                                                    "4",           "7",
-                                                    "0",           "-4",
-                                                    "abc",         "5abc",
-                                                    "5-3",         "-",
-                                                    "+",           "+7",
-                                                    "-0",          "007",
-                                                    "0x10",        "2147483647",
-                                                    "2147483648",  "-2147483648",
-                                                    "-2147483649", "99999999999999999999",
-                                                    "3.5",         "1e3"};
-    const int n = std::uniform_int_distribution<int>(0, 8)(random);
-    std::vector<std::string> tokens{pick(random, counts)};
-    for (int i = 0; i < n; ++i) {
-        tokens.push_back(pick(random, values));
-    }
-    std::string text = join(random, tokens);
-    if (random() % 3 == 0) {
-        text.resize(std::uniform_int_distribution<std::size_t>(0, text.size())(random));
-    }
-    return text;
-}
-
-TEST(TurnGame, AgreesWithPlayingTheTurns) {
-    std::mt19937 random(20261220);
-    std::vector<expected_run> runs;
-    for (int i = 0; i < 3000; ++i) {
-        const std::string input = i % 2 == 0 ? well_formed(random) : malformed(random);
-        runs.push_back({"", input, reference(input)});
-    }
-    expect_outputs(program, runs);
-}
-
 // Too long to play turn by turn; each answer follows from the parity of the
 // kept length plus the sum of v - 2 over the values above 2 that stay. The
 // answer costs a few milliseconds. A turn_game that reads on through the
@@ -424,6 +356,74 @@ TEST(TurnGame, ReadsNumbersAsTheCLocaleDoesUnderEnUS) {
     run_options grouping;
     grouping.environment = {"LOCPATH=" + paths::locales, "LC_ALL=en_US.UTF-8"};
     expect_run(program, "3 1,000 1 1", "Second\n", exited(0), grouping);
+}
+
+const char* const whitespace[] = {" ", "\t", "\n", "\v", "\f", "\r", "\r\n", "  "};
+
+std::string pick(std::mt19937& random, const std::vector<std::string>& pool) {
+    return pool[std::uniform_int_distribution<std::size_t>(0, pool.size() - 1)(random)];
+}
+
+std::string join(std::mt19937& random, const std::vector<std::string>& tokens) {
+    std::uniform_int_distribution<std::size_t> space(0, std::size(whitespace) - 1);
+    std::string text = random() % 4 == 0 ? whitespace[space(random)] : "";
+    for (const std::string& token : tokens) {
+        text += token;
+        text += whitespace[space(random)];
+    }
+    return text;
+}
+
+// Short lists of small values, the count sometimes off from the values given.
+std::string well_formed(std::mt19937& random) {
+    const int n = std::uniform_int_distribution<int>(0, 12)(random);
+    std::uniform_int_distribution<int> value(-5, 12);
+    std::vector<std::string> tokens;
+    const int off = random() % 4 == 0 ? std::uniform_int_distribution<int>(-3, 3)(random) : 0;
+    tokens.push_back(std::to_string(n + off));
+    for (int i = 0; i < n; ++i) {
+        tokens.push_back(std::to_string(random() % 3 == 0 ? 1 : value(random)));
+    }
+    return join(random, tokens);
+}
+
+// Tokens the extraction must treat exactly as the reference's stream does.
+std::string malformed(std::mt19937& random) {
+    static const std::vector<std::string> counts = {"0",           "1", "2",  "3",  "4",  "5",
+                                                    "6",           "7", "+4", "05", "-0", "-1",
+                                                    "-2147483649", "x", "+",  "-",  "3x", "4-2"};
+    static const std::vector<std::string> values = {"1",           "1",
+                                                    "2",           "3",
+                                                    "4",           "7",
+                                                    "0",           "-4",
+                                                    "abc",         "5abc",
+                                                    "5-3",         "-",
+                                                    "+",           "+7",
+                                                    "-0",          "007",
+                                                    "0x10",        "2147483647",
+                                                    "2147483648",  "-2147483648",
+                                                    "-2147483649", "99999999999999999999",
+                                                    "3.5",         "1e3"};
+    const int n = std::uniform_int_distribution<int>(0, 8)(random);
+    std::vector<std::string> tokens{pick(random, counts)};
+    for (int i = 0; i < n; ++i) {
+        tokens.push_back(pick(random, values));
+    }
+    std::string text = join(random, tokens);
+    if (random() % 3 == 0) {
+        text.resize(std::uniform_int_distribution<std::size_t>(0, text.size())(random));
+    }
+    return text;
+}
+
+TEST(TurnGame, AgreesWithPlayingTheTurns) {
+    std::mt19937 random(20261220);
+    std::vector<expected_run> runs;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string input = i % 2 == 0 ? well_formed(random) : malformed(random);
+        runs.push_back({"", input, reference(input)});
+    }
+    expect_outputs(program, runs);
 }
 
 } // namespace
