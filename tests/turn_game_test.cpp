@@ -416,10 +416,49 @@ std::string malformed(std::mt19937& random) {
     return text;
 }
 
+// Every list of up to three values of the kinds that the turns tell apart:
+// 1, which is dropped; -1, kept and never lowered; 3 and 4, lowered an odd
+// and an even number of times. Each is given with a count of one less than
+// its length, which leaves its last value unread, of its length, and of one
+// to three more, which repeat its last value, as a read at the end of input
+// leaves it; so 0 to 6 values are kept, and the removal is played at 4 and
+// 6 but not at 2 or 5, its value read or repeated, or followed by 1s.
+std::vector<std::string> every_short_list() {
+    const char* const kinds[] = {"1", "-1", "3", "4"};
+    std::vector<std::vector<const char*>> lists{{}};
+    for (std::size_t begin = 0; lists.back().size() < 3;) {
+        const std::size_t end = lists.size();
+        for (std::size_t i = begin; i < end; ++i) {
+            for (const char* kind : kinds) {
+                lists.push_back(lists[i]);
+                lists.back().push_back(kind);
+            }
+        }
+        begin = end;
+    }
+    std::vector<std::string> inputs;
+    for (const std::vector<const char*>& list : lists) {
+        for (int more = -1; more <= 3; ++more) {
+            std::string input = std::to_string(static_cast<int>(list.size()) + more);
+            for (const char* value : list) {
+                input.append(" ").append(value);
+            }
+            inputs.push_back(input + "\n");
+        }
+    }
+    return inputs;
+}
+
+// Of 725 runs, so last, here and in ctest's order. Beyond the short lists,
+// random ones: longer, of more values, with other whitespace, and with
+// tokens that the extraction must read as the reference's stream does.
 TEST(TurnGame, AgreesWithPlayingTheTurns) {
-    std::mt19937 random(20261220);
     std::vector<expected_run> runs;
-    for (int i = 0; i < 3000; ++i) {
+    for (const std::string& input : every_short_list()) {
+        runs.push_back({"", input, reference(input)});
+    }
+    std::mt19937 random(20261220);
+    for (int i = 0; i < 300; ++i) {
         const std::string input = i % 2 == 0 ? well_formed(random) : malformed(random);
         runs.push_back({"", input, reference(input)});
     }
