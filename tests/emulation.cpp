@@ -81,7 +81,7 @@ std::optional<std::string> why_runs_cannot_be_judged(const std::string& path,
             .append("the programs are given ")
             .append(variables);
     }
-    return told + ": the loader may then open a file in every program, which would take the "
+    return told + ": the loader may then open a file in a program, which would take the "
                   "number of a closed standard input or output";
 }
 
