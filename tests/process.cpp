@@ -521,9 +521,13 @@ public:
     standard_error_lent(standard_error_lent&&) = delete;
     standard_error_lent& operator=(standard_error_lent&&) = delete;
     ~standard_error_lent() {
-        // Fails only in a race with another thread's open, and the harness
-        // opens files on one thread.
-        (void)dup2(own_.get(), STDERR_FILENO);
+        // dup2 onto a number in use fails only when a signal interrupts it,
+        // which is tried again, or in a race with another thread's open
+        // (dup2(2)); the harness opens files on one thread.
+        int given = -1;
+        do {
+            given = dup2(own_.get(), STDERR_FILENO);
+        } while (given < 0 && errno == EINTR);
     }
 
 private:
