@@ -311,20 +311,43 @@ TEST(TurnGame, ArgumentsAreIgnored) {
     expect_run(program, "4 9 9 9 9", "First\n", exited(0), with_arguments);
 }
 
+// LOCPATH set to path while it lives, then put back as it was, on every
+// way out of its scope.
+class locpath_set {
+public:
+    explicit locpath_set(const std::string& path) {
+        if (const char* const before = std::getenv("LOCPATH")) {
+            saved_ = before;
+        }
+        setenv("LOCPATH", path.c_str(), 1);
+    }
+    locpath_set(const locpath_set&) = delete;
+    locpath_set& operator=(const locpath_set&) = delete;
+    locpath_set(locpath_set&&) = delete;
+    locpath_set& operator=(locpath_set&&) = delete;
+    ~locpath_set() {
+        if (saved_) {
+            setenv("LOCPATH", saved_->c_str(), 1);
+        } else {
+            unsetenv("LOCPATH");
+        }
+    }
+
+private:
+    std::optional<std::string> saved_;
+};
+
 // Why reading by en_US.UTF-8, as the build made it, would not take
 // "1,000" for 1000 here, if it would not: a C library that cannot load it.
 // glibc looks a locale up in LOCPATH, which is set for the look-up alone.
 std::optional<std::string> why_digits_are_not_grouped() {
-    const char* const before = std::getenv("LOCPATH");
-    const std::optional<std::string> saved =
-        before == nullptr ? std::nullopt : std::optional<std::string>(before);
-    setenv("LOCPATH", paths::locales.c_str(), 1);
 #ifdef __SANITIZE_ADDRESS__
     // glibc 2.36 leaks its copy of LOCPATH as it loads a locale by it.
     const __lsan::ScopedDisabler glibc_leaks;
 #endif
     std::optional<std::string> why;
     try {
+        const locpath_set lent(paths::locales);
         std::istringstream in("1,000");
         in.imbue(std::locale("en_US.UTF-8"));
         int value = 0;
@@ -334,11 +357,6 @@ std::optional<std::string> why_digits_are_not_grouped() {
         }
     } catch (const std::runtime_error& e) {
         why = std::string("cannot be loaded: ") + e.what();
-    }
-    if (saved) {
-        setenv("LOCPATH", saved->c_str(), 1);
-    } else {
-        unsetenv("LOCPATH");
     }
     if (why) {
         why = "en_US.UTF-8 of " + paths::locales + " " + *why;
