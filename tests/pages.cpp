@@ -96,7 +96,7 @@ bool is_another_programs(const std::string& when, const std::string& program) {
 
 // The rows of the table under "## Exit status", after a failure at the
 // line of each row that cannot be read; none, after a failure, where there
-// is no such table.
+// is no such heading or table, or the table has no Status or When column.
 std::optional<std::vector<status_row>> rows_of(const std::string& readme) {
     const std::optional<section> exit_status = section_of(readme, "## Exit status");
     if (!exit_status) {
